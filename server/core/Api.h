@@ -90,8 +90,12 @@ struct Reply {
     static Reply noContent();  // 204, empty body
     // The error body of the backend: {"message": ...} (message left out when empty).
     static Reply error(int status, const QString &message = {});
-    // 422 with {"message": ..., "errors": {field: [messages]}}.
+    // 422 with {"message": ..., "errors": {field: [messages]}}; without a message the summary is
+    // the first field's first message, so that every refusal says why.
     static Reply validation(const QJsonObject &errors, const QString &message = {});
+    // 422 with field errors alone, no summary: only the sign-in's refusal, which the desktop words
+    // itself ("Those credentials didn't work.") whatever the address.
+    static Reply fieldErrorsOnly(const QJsonObject &errors);
     static Reply html(const QByteArray &page, int status = 200);
     static Reply redirect(const QString &location);
     Reply &withHeader(std::string name, std::string value)

@@ -247,10 +247,18 @@ Reply Reply::error(int status, const QString &message)
 
 Reply Reply::validation(const QJsonObject &errors, const QString &message)
 {
+    // Every refusal carries its summary: the one given, else the first field's first message.
+    QString summary = message;
+    for (auto it = errors.constBegin(); summary.isEmpty() && it != errors.constEnd(); ++it)
+        summary = it.value().isArray() ? it.value().toArray().first().toString() : it.value().toString();
     QJsonObject o{{QStringLiteral("errors"), errors}};
-    if (!message.isEmpty())
-        o.insert(QStringLiteral("message"), message);
+    o.insert(QStringLiteral("message"), summary.isEmpty() ? QStringLiteral("The given data was invalid.") : summary);
     return json(o, 422);
+}
+
+Reply Reply::fieldErrorsOnly(const QJsonObject &errors)
+{
+    return json(QJsonObject{{QStringLiteral("errors"), errors}}, 422);
 }
 
 Reply Reply::afterUnlock(std::function<Reply()> work)

@@ -113,7 +113,11 @@ Reply appsIndex(Api &api, const Call &call)
         const qint64 id = candidates[i].value(QStringLiteral("id")).toLongLong();
         available.append(availableJson(api, candidates[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
     }
-    QList<Row> newest = candidates;
+    // The newest apps not already offered on this page, so that no app is offered twice.
+    QList<Row> newest;
+    for (int i = 0; i < candidates.size(); ++i)
+        if (i < offset || i >= offset + kPage)
+            newest.append(candidates[i]);
     std::sort(newest.begin(), newest.end(), [](const Row &a, const Row &b) {
         return a.value(QStringLiteral("id")).toLongLong() > b.value(QStringLiteral("id")).toLongLong();
     });

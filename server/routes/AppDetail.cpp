@@ -193,7 +193,7 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
     }
     if (variant != PanelVariant::playReady)
         return p;
-    p.insert(QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T05:00:00Z")));
+    p.insert(QStringLiteral("last_synced_at"), storeSyncedAtText(today));
     // Google posts each day's figures a few days later: 60 days up to three days ago.
     insertPlayFigures(p, app, today, 60);
     return p;

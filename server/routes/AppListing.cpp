@@ -84,7 +84,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     const QString name = text(app, "name");
     const QString platform = text(app, "platform");
     const QDate today = storeToday(api);
-    const QString readToday = dayText(today) + QStringLiteral("T06:00:00Z");
+    const QString readToday = storeSyncedAtText(today);
     if (platform == QLatin1String("android")) {
         const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
         if (!tracked && country != text(app, "country"))
@@ -127,8 +127,8 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
     if (!tracked && country != text(app, "country"))
         return std::nullopt;
-    // A made-up copy: the keywords imported from it, else a few plain words. Some copies carry
-    // fractional seconds, some are outdated, with or without the store's title.
+    // A made-up copy: the keywords imported from it, else a few plain words. Some copies are
+    // outdated (taken at an earlier daily read), with or without the store's title.
     QStringList imported;
     for (const Row &k : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ? AND in_listing = 1 ORDER BY id"),
                                        {id, country}))
@@ -141,16 +141,15 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
     l.stale = variant >= 2;
     const QDate day = l.stale ? staleSyncDay(seed, today) : today;
-    l.syncedAt = dayText(day) + (variant == 1 ? QStringLiteral("T06:00:00.250Z") : QStringLiteral("T06:00:00Z"));
+    l.syncedAt = storeSyncedAtText(day);
     if (variant == 3)
         l.storeTitle = name + QStringLiteral(" Pro");
     return l;
 }
 
-QString trackedAppSyncedAt(Api &api, const Row &app)
+QString trackedAppSyncedAt(Api &api, const Row &)
 {
-    const std::optional<AppListing> own = appListing(api, app, text(app, "country"));
-    return own ? own->syncedAt : QString();
+    return storeSyncedAtText(api);
 }
 
 QStringList keywordFieldTerms(const QString &field)

@@ -326,7 +326,7 @@ Reply login(Api &api, const Call &call)
         // Field errors only: the client shows its own text for a rejected sign-in.
         QJsonObject e;
         addError(e, QStringLiteral("email"), QStringLiteral("These credentials do not match our records."));
-        return Reply::validation(e);
+        return Reply::fieldErrorsOnly(e);
     }
     const qint64 userId = user->value(QStringLiteral("id")).toLongLong();
     // The secret is opened only to check a code: a recovery code is checked against its hash, so

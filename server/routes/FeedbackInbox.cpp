@@ -7,6 +7,7 @@
 // The demo account gets two inboxes when the demo is seeded: "Focus Timer" (conversations) and
 // "Pocket Notes" (feedback only). No read makes or changes an inbox.
 #include "routes/FeedbackInbox.h"
+#include "routes/FeedbackTopics.h"
 
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
@@ -132,85 +133,6 @@ QString isoAgo(qint64 minutes)
 
 const QStringList kCategories{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"),
                               QStringLiteral("other"), QString(), QStringLiteral("billing")};
-// What the made-up senders write about, app by app: the first message; the developer's answer; the
-// sender's reply to that answer ("%1" the app version the conversation came from); and the sender's second
-// message when nobody answered. The two demo apps each have their own; any other app the general
-// ones. The last two topics are messages that arrived empty.
-struct FeedbackTopic {
-    const char *opener;
-    const char *answer;
-    const char *reply;
-    const char *nudge;
-};
-constexpr FeedbackTopic kFocusTimerTopics[] = {
-    {"The timer stops when I lock the phone.", "Thanks for writing in! Could you tell me which version you are on?",
-     "Version %1, and it still happens after the update.", "It stopped again during my study session today."},
-    {"Could you add a dark theme for the widget?", "Thanks for the idea! Which widget do you use, the small or the large one?",
-     "The small one on my home screen. It is very bright at night.", "Just to add: the lock screen widget would need it too."},
-    {"How do I move my sessions to a new phone?", "Sign in with the same account on the new phone and your sessions follow it. Did that work?",
-     "It did, everything is there now. Thank you!", "I have the new phone here and would rather not lose a year of sessions."},
-    {"Love the app, it got me through exams!", "Thank you, that made our day! Good luck with the results.", "Thanks! I passed all of them.",
-     "Also: the weekly summary is my favourite part."},
-    {"Sync has been stuck on \u201cWaiting\u201d since yesterday.", "Sorry about that! Could you tell me which version you are on?",
-     "Version %1. It is still stuck after restarting the phone.", "Still waiting this morning, and nothing new shows on my iPad."},
-    {"Crashes right after I tap Start on iPad in landscape.", "Thanks for the report! Could you tell me which version you are on?",
-     "Version %1, and it still happens after the update.", "In portrait it starts fine, only landscape crashes."},
-    {"Is there a way to export a month of history as CSV?", "Not yet, but it is on our list. Would a weekly export help too?",
-     "A monthly one is all I need, thanks.", "A spreadsheet of minutes per day would already do."},
-    {"The reminder sound is far too loud, even at the lowest setting.", "Thanks for telling us! Which sound have you chosen?",
-     "The bell. The chime is fine.", "It goes off at full volume even when my phone is on silent."},
-    {"", "It looks like your message arrived empty. What did you want to tell us?", "Sorry, I pressed send too early.", ""},
-    {"   ", "It looks like your message arrived empty. What did you want to tell us?", "Sorry, that was a mistake.", "   "},
-};
-constexpr FeedbackTopic kPocketNotesTopics[] = {
-    {"My notes disappeared after I changed phones.", "Sorry to hear that! Did you sign in with the same account on the new phone?",
-     "Yes, the same account. Only the notes from last week came back.", "I still can't find the older notes anywhere."},
-    {"Please add folders inside folders.", "Thanks for the suggestion! How deep would you nest them?",
-     "Two levels would do: one per client, one per project.", "Tags alone get messy with a hundred notes."},
-    {"Can I share a single note without sharing the whole notebook?", "Yes: open the note, tap Share and choose \u201cThis note only\u201d. Did you find it?",
-     "Found it, thanks!", "My colleague should only see the meeting notes."},
-    {"The handwriting mode is brilliant, thank you!", "Thank you! It is nice to hear it works well for you.", "It does, I use it every lecture.",
-     "The pen feels better than in any other app I tried."},
-    {"The search doesn't find words in attached PDFs.", "Thanks for the report! Which version of the app are you on?",
-     "Version %1, and the PDFs were added after the update.", "Text in the notes is found, only the PDFs aren't."},
-    {"The app freezes when I paste a long list.", "Sorry about that! Which version are you on, and how long is the list?",
-     "Version %1, about 300 lines. It still freezes after the update.", "Shorter lists paste fine."},
-    {"Is there a way to lock a note with a PIN?", "Not yet, but it is planned. Would fingerprint unlock work for you too?",
-     "Fingerprint would be even better.", "I keep door codes in one note and would like it locked."},
-    {"The widget shows an old version of my shopping list.", "Thanks for telling us! Does it update when you open the app?",
-     "Only after I open the app, yes.", "It showed yesterday's list again this morning."},
-    {"", "It looks like your message arrived empty. What did you want to tell us?", "Sorry, my thumb slipped.", ""},
-    {"   ", "It looks like your message arrived empty. What did you want to tell us?", "Oops, please ignore that one.", "   "},
-};
-constexpr FeedbackTopic kGeneralTopics[] = {
-    {"The app logs me out every few days.", "Sorry about that! Could you tell me which version you are on?",
-     "Version %1, and it still happens after the update.", "It logged me out again this morning."},
-    {"Could you add a dark mode?", "Thanks for the idea! Would you like it to follow the system setting?", "Yes, following the system would be perfect.",
-     "Most of my other apps have one now."},
-    {"How do I change the e-mail address of my account?", "Open Settings, then Account, and tap your e-mail address. Did that work?",
-     "It did, thank you!", "I can't find the place to change it."},
-    {"Great app, I use it every day.", "Thank you, that is lovely to hear!", "You're welcome, keep it up!", "The last update made it even better."},
-    {"Notifications stopped arriving after the update.", "Thanks for the report! Which version are you on?",
-     "Version %1. Notifications are allowed in the settings.", "Still no notifications today."},
-    {"It crashes when I open the settings.", "Sorry about that! Could you tell me which version you are on?",
-     "Version %1, and it still crashes after reinstalling.", "The rest of the app works, only the settings crash."},
-    {"Can I use the app on my tablet as well?", "Yes: install it on the tablet and sign in with the same account. Does that help?",
-     "Yes, it's on both now. Thanks!", "I'd like to use it on my tablet in the evenings."},
-    {"I was charged twice this month.", "Sorry about that! Could you send the order numbers of both charges?",
-     "Sure, they are in the receipt e-mails from the 3rd.", "Both charges are still on my card statement."},
-    {"", "It looks like your message arrived empty. What did you want to tell us?", "Sorry, that was sent by accident.", ""},
-    {"   ", "It looks like your message arrived empty. What did you want to tell us?", "Never mind, I sent it by mistake.", "   "},
-};
-
-// The topics of an app's made-up conversations.
-std::pair<const FeedbackTopic *, int> feedbackTopicsOf(const QString &appName)
-{
-    if (appName == QLatin1String("Focus Timer"))
-        return {kFocusTimerTopics, int(std::size(kFocusTimerTopics))};
-    if (appName == QLatin1String("Pocket Notes"))
-        return {kPocketNotesTopics, int(std::size(kPocketNotesTopics))};
-    return {kGeneralTopics, int(std::size(kGeneralTopics))};
-}
 const QStringList kNames{QStringLiteral("Maya Chen"), QStringLiteral("Jonas Weber"), QStringLiteral("Priya Raman"),
                          QStringLiteral("Guest 7"), QStringLiteral("Leo Martins"), QStringLiteral("Anonymous"),
                          QStringLiteral("Sofia Rossi"), QStringLiteral("Tom\u00e1s Novak"), QStringLiteral("Hannah O\u2019Neil"),
@@ -318,7 +240,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                  opener, sender, name, hasEmail ? QVariant(email) : QVariant(),
                  senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
                  platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(version),
-                 i % 29 == 28 ? QVariant() : QVariant(isoAgo(ageMinutes)), unread ? 1 : 0,
+                 isoAgo(ageMinutes), unread ? 1 : 0,
                  (!resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
                  QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
         const qint64 threadId = db.lastInsertId();
@@ -352,6 +274,9 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                 reply = reply.arg(version);
             addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), reply, isoAgo(ageMinutes));
         }
+        // The conversation's last message is the latest of its messages, however it ended.
+        db.exec(QStringLiteral("UPDATE fb_threads SET last_message_at = (SELECT MAX(created_at) FROM fb_messages WHERE thread_id = ?) WHERE id = ?"),
+                {threadId, threadId});
     }
 }
 

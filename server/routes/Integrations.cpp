@@ -7,6 +7,7 @@
 #include "routes/Integrations.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 
 #include <QJsonDocument>
@@ -40,7 +41,8 @@ QJsonObject integrations(Api &api, qint64 userId)
                       {QStringLiteral("issuer_id"), conn->value(QStringLiteral("issuer_id")).toString()},
                       {QStringLiteral("has_vendor_number"), conn->value(QStringLiteral("has_vendor")).toInt() != 0},
                       {QStringLiteral("analytics_enabled"), true},
-                      {QStringLiteral("last_synced_at"), conn->value(QStringLiteral("created_at")).toString()}};
+                      // Synced with the store's daily read, as the app pages' panels say.
+                      {QStringLiteral("last_synced_at"), storeSyncedAtText(api)}};
         const QString name = conn->value(QStringLiteral("name")).toString();
         if (!name.isEmpty())
             c.insert(QStringLiteral("name"), name);

@@ -281,7 +281,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
 
     QJsonObject h{{QStringLiteral("status"), QStringLiteral("ready")},
                   {QStringLiteral("settings_url"), QString(api.siteAddress() + QStringLiteral("/settings/integrations"))},
-                  {QStringLiteral("synced_at"), storeInstantText(storeNow(api))},
+                  {QStringLiteral("synced_at"), storeSyncedAtText(api)},
                   {QStringLiteral("locales"), localesOut},
                   {QStringLiteral("truncated"), false},
                   {QStringLiteral("versions"), versionsNewestFirst},

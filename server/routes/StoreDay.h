@@ -68,4 +68,18 @@ inline QString storeInstantText(const QDateTime &at)
     return at.toUTC().toString(Qt::ISODate);
 }
 
+// When the store's day `storeDay` was read (its daily check, in whole seconds): the one sync
+// instant of that day for every source the stand-in reads then, the apps' listings, App Store
+// Connect's reports and keyword history, and the Play Console's reports.
+inline QString storeSyncedAtText(const QDate &storeDay)
+{
+    return storeInstantText(QDateTime(storeDay, QTime(kStoreCheckHour, 0), Qt::UTC));
+}
+
+// The latest daily read at or before now.
+inline QString storeSyncedAtText(Api &api)
+{
+    return storeInstantText(storeCheckedAt(api));
+}
+
 } // namespace standin

@@ -1,6 +1,7 @@
 #include "routes/StorePanels.h"
 
 #include "routes/Catalogue.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreDays.h"
 #include "routes/TrackedApps.h"
 
@@ -326,7 +327,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
-                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))},
+                      {QStringLiteral("last_synced_at"), storeSyncedAtText(today)},
                       {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
                       {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
     const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
@@ -419,7 +420,7 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceNa
                       {QStringLiteral("analytics_requested"), true},
                       {QStringLiteral("analytics_enabled"), true},
                       {QStringLiteral("status"), QStringLiteral("ok")},
-                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))},
+                      {QStringLiteral("last_synced_at"), storeSyncedAtText(today)},
                       {QStringLiteral("summary"), QJsonObject{{QStringLiteral("downloads"), downloads},
                                                               {QStringLiteral("impressions"), impressions},
                                                               {QStringLiteral("proceeds"), cents(lastDaysSum(shown, smProceedsCents, 30))}}},
@@ -521,7 +522,7 @@ QJsonObject playConsolePanel(const Row &app, const QDate &today)
     QJsonObject panel{{QStringLiteral("available"), true},
                       {QStringLiteral("connected"), true},
                       {QStringLiteral("owned"), true},
-                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
+                      {QStringLiteral("last_synced_at"), storeSyncedAtText(today)}};
     insertPlayFigures(panel, app, today, 30);
     return panel;
 }

@@ -5,9 +5,14 @@
 //   - a feedback-only inbox holds no developer reply and has sent no review request;
 //   - two inboxes with conversations do not share all their counts (each tells its own story);
 //   - a verified inbox was verified by its app's store: App Store Connect for the App Store and
-//     the Mac App Store, Play Console for Google Play.
+//     the Mac App Store, Play Console for Google Play;
+//   - no conversation is blank: its preview and every message say something;
+//   - a conversation with messages lists when its last one came, the latest of its messages;
+//   - the list's total counts the conversations its filters match (the open ones by default),
+//     the setup's thread count every conversation of the inbox, whatever its state.
 #include "support/RouteWalk.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -142,6 +147,86 @@ Violations verifiedByTheAppsStore(RouteWalk &walk)
     return out;
 }
 
+// Each conversation of every inbox with its messages, asked once for the relations that read them.
+struct Conversation {
+    qint64 inbox = 0;
+    QJsonObject row;       // as the list gives it
+    QJsonArray messages;   // as its detail gives them
+};
+
+const QList<Conversation> &conversationsOf(RouteWalk &walk)
+{
+    static QList<Conversation> all;
+    if (all.isEmpty())
+        for (const QJsonValue &i : setupInboxes(walk)) {
+            const qint64 id = i[QLatin1String("id")].toInteger();
+            for (const QJsonValue &t : threadsOf(walk, id))
+                all.append({id, t.toObject(),
+                            walk.get(QStringLiteral("inbox/threads/%1").arg(t[QLatin1String("id")].toInteger()))[QLatin1String("messages")].toArray()});
+        }
+    return all;
+}
+
+Violations noConversationIsBlank(RouteWalk &walk)
+{
+    Violations out;
+    for (const Conversation &c : conversationsOf(walk)) {
+        const qint64 id = c.row[QLatin1String("id")].toInteger();
+        if (c.row[QLatin1String("preview")].toString().trimmed().isEmpty())
+            out << QStringLiteral("inbox %1: conversation %2 has the preview \"%3\"").arg(c.inbox).arg(id).arg(c.row[QLatin1String("preview")].toString());
+        for (const QJsonValue &m : c.messages)
+            if (m[QLatin1String("body")].toString().trimmed().isEmpty())
+                out << QStringLiteral("inbox %1: conversation %2 holds a %3 message \"%4\" of %5")
+                           .arg(c.inbox).arg(id).arg(m[QLatin1String("author")].toString(), m[QLatin1String("body")].toString(),
+                                                     m[QLatin1String("created_at")].toString());
+    }
+    if (conversationsOf(walk).isEmpty())
+        out << QStringLiteral("the demo has no conversation");
+    return out;
+}
+
+Violations theLastMessageIsTheLatest(RouteWalk &walk)
+{
+    Violations out;
+    for (const Conversation &c : conversationsOf(walk)) {
+        if (c.messages.isEmpty())
+            continue;
+        QDateTime latest;
+        QString latestText;
+        for (const QJsonValue &m : c.messages) {
+            const QDateTime at = QDateTime::fromString(m[QLatin1String("created_at")].toString(), Qt::ISODate);
+            if (at.isValid() && (!latest.isValid() || at > latest)) {
+                latest = at;
+                latestText = m[QLatin1String("created_at")].toString();
+            }
+        }
+        const QJsonValue listed = c.row[QLatin1String("last_message_at")];
+        if (!listed.isString() || QDateTime::fromString(listed.toString(), Qt::ISODate) != latest)
+            out << QStringLiteral("inbox %1: conversation %2 lists its last message at %3, its latest of %4 messages came at %5")
+                       .arg(c.inbox).arg(c.row[QLatin1String("id")].toInteger()).arg(testsupport::answerText(listed)).arg(c.messages.size()).arg(latestText);
+    }
+    return out;
+}
+
+Violations theTotalCountsWhatItsFiltersMatch(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &i : setupInboxes(walk)) {
+        const qint64 id = i[QLatin1String("id")].toInteger();
+        const QJsonArray all = threadsOf(walk, id);
+        qint64 open = 0;
+        for (const QJsonValue &t : all)
+            open += t[QLatin1String("status")].toString() == QLatin1String("open");
+        const qint64 count = i[QLatin1String("thread_count")].toInteger();
+        const qint64 listedAll = walk.get(QStringLiteral("inbox/threads?status=all&inbox=%1").arg(id))[QLatin1String("total")].toInteger();
+        const qint64 listedByDefault = walk.get(QStringLiteral("inbox/threads?inbox=%1").arg(id))[QLatin1String("total")].toInteger();
+        if (count != all.size() || listedAll != all.size() || listedByDefault != open)
+            out << QStringLiteral("inbox %1: thread_count %2, total %3 of all and %4 by default; it lists %5 conversations, %6 open")
+                       .arg(id).arg(count).arg(listedAll).arg(listedByDefault).arg(all.size()).arg(open);
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<Violations(RouteWalk &)> check;
@@ -154,6 +239,9 @@ const std::vector<Relation> &relations()
         {"a feedback-only inbox holds no reply", feedbackOnlyHoldsNoReply},
         {"inboxes tell their own counts", inboxesTellTheirOwnCounts},
         {"verified by the app's store", verifiedByTheAppsStore},
+        {"no conversation is blank", noConversationIsBlank},
+        {"the last message is the latest", theLastMessageIsTheLatest},
+        {"the total counts what its filters match", theTotalCountsWhatItsFiltersMatch},
     };
     return all;
 }

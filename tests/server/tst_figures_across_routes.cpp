@@ -447,13 +447,13 @@ private slots:
                 continue;
             ++copies;
             const QString day = live.value(QStringLiteral("synced_at")).toString().left(10);
-            // The live copy is the listing the page last synced: a current one read today, an
-            // outdated one before.
-            QCOMPARE(day, synced.left(10));
+            // The live copy is never later than the page's last sync (the store page read today):
+            // a current one taken at that read, an outdated one at an earlier one.
+            QCOMPARE(synced.left(10), today);
             if (live.value(QStringLiteral("stale")).toBool())
                 QVERIFY2(day < today, qPrintable(day));
             else
-                QCOMPARE(day, today);
+                QCOMPARE(live.value(QStringLiteral("synced_at")).toString(), synced);
         }
         QVERIFY(copies > 0);
     }

@@ -170,6 +170,13 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::addColumn<QString>("field");  // empty: a 404 with a message
     const QByteArray none;
     const QByteArray get("GET"), post("POST");
+    // A refusal of a value in the request: the app page's device, an app or a list missing from
+    // what the desktop uploads, a note without its term.
+    QTest::newRow("app page, device") << get << "apps/{app}?device=windows" << none << "device";
+    QTest::newRow("reverse lookup, no app") << get << "reverse-lookup?country=us&platform=ios" << none << "store_id";
+    QTest::newRow("owned apps, not a list") << post << "apps/sync-owned" << QByteArray(R"({"apps":5})") << "apps";
+    QTest::newRow("listing versions, not a list") << QByteArray("PUT") << "apps/{app}/listing-versions" << QByteArray(R"({"versions":5})") << "versions";
+    QTest::newRow("keyword history note, no term") << QByteArray("PUT") << "apps/{app}/keyword-history/note" << QByteArray(R"({"locale":"en-US"})") << "term";
     // A platform no store of the service is.
     QTest::newRow("research ranking, platform") << get << "keywords/competitors?term=habit%20tracker&country=us&platform=windows" << none << "platform";
     QTest::newRow("research resolve, platform") << post << "keywords/resolve" << QByteArray(R"({"terms":["habit tracker"],"country":"us","platform":"windows"})") << "platform";

@@ -24,7 +24,9 @@
 //   - the funnel's onboarding steps are Setup's, under one name, sent while the app collected;
 //   - the analytics home's figures are the reports' figures;
 //   - the account's own apps are one set: every app of the analytics home and of a feedback inbox
-//     is a tracked app of its own, and a page's panels show the app's ownership.
+//     is a tracked app of its own, and a page's panels show the app's ownership;
+//   - the analytics home offers an app once: its available page, its recent apps and its apps
+//     with analytics share none, page by page.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -858,6 +860,40 @@ Violations everyRouteAnswers(RouteWalk &walk)
     return out;
 }
 
+// The analytics home offers each app once in an answer: no tracked app both on a page of
+// `available` and in `recent`, none listed twice, and none that already has analytics (by name:
+// an app's name is one on every route).
+Violations theHomeOffersAnAppOnce(RouteWalk &walk)
+{
+    Violations out;
+    QSet<QString> withAnalytics;
+    for (const QJsonValue &a : walk.analyticsApps())
+        withAnalytics.insert(a[QLatin1String("name")].toString());
+    int pages = 0;
+    for (qint64 offset = 0; pages < 10; ++pages) {
+        const QString path = offset == 0 ? QStringLiteral("analytics/apps") : QStringLiteral("analytics/apps?offset=%1").arg(offset);
+        const QJsonObject home = walk.get(path);
+        QHash<qint64, QString> offered;  // by tracked app, the list that offered it first
+        for (const char *list : {"available", "recent"})
+            for (const QJsonValue &a : home[QLatin1String(list)].toArray()) {
+                const qint64 id = a[QLatin1String("tracked_app_id")].toInteger();
+                const QString where = QStringLiteral("%1 %2").arg(path, QLatin1String(list));
+                if (offered.contains(id))
+                    out << QStringLiteral("%1 (%2) is offered in %3 and again in %4").arg(a[QLatin1String("name")].toString()).arg(id).arg(offered.value(id), where);
+                else
+                    offered.insert(id, where);
+                if (withAnalytics.contains(a[QLatin1String("name")].toString()))
+                    out << QStringLiteral("%1 (%2) has analytics and is offered in %3").arg(a[QLatin1String("name")].toString()).arg(id).arg(where);
+            }
+        if (!home[QLatin1String("available_next_offset")].isDouble())
+            break;
+        offset = home[QLatin1String("available_next_offset")].toInteger();
+    }
+    if (pages == 0)
+        out << QStringLiteral("the analytics home has a single page of available apps: nothing to page through");
+    return out;
+}
+
 // A row of the table: the relation, and the fault it still finds where one is known (the row
 // is then an expected failure until the fault is fixed).
 struct RelationRow {
@@ -888,6 +924,7 @@ const QList<RelationRow> &relations()
         {"Setup's steps are the funnel's", setupStepsAreTheFunnels},
         {"the home's figures are the reports'", homeFiguresAreTheReports},
         {"the account's own apps are one set", ownAppsAreOneSet},
+        {"the analytics home offers an app once", theHomeOffersAnAppOnce},
     };
     return table;
 }

@@ -4,6 +4,11 @@
 //   - every time of day on the wire is an instant with its zone (a sync time too);
 //   - the walk leaves every table of the database as it was: its rows and their values (a read
 //     changes nothing);
+//   - an app's sync times are one instant, in whole seconds, on every route that says one: the
+//     stand-in reads every source at its daily read (the store pages: the apps list, the
+//     dashboard, the app page and its market listings; App Store Connect: the panel and the
+//     keyword history, asked twice, and Settings' connection; the Play Console: its panel), the
+//     latest at or before the answer;
 //   - when ranks were checked is one value on every route that says it (the apps list, the
 //     Overview, the app pages' keywords, ranking keywords, reverse lookup), the latest check at or
 //     before the answer's time;
@@ -243,6 +248,80 @@ Violations theAnalyticsAppsInboxesAreTheirApps(RouteWalk &walk)
     return out;
 }
 
+// Every sync time an app's routes give, by what says it. The keyword history is asked again after
+// the walk, so that a sync time taken from the request's own time shows.
+QMap<QString, QString> syncTimesOf(RouteWalk &walk, const QJsonObject &app, const QJsonObject &dashboardRow)
+{
+    QMap<QString, QString> out;
+    const auto add = [&out](const QString &what, const QJsonValue &v) {
+        if (v.isString())
+            out.insert(what, v.toString());
+    };
+    const qint64 id = app[QLatin1String("id")].toInteger();
+    add(QStringLiteral("apps synced_at"), app[QLatin1String("synced_at")]);
+    add(QStringLiteral("dashboard synced_at"), dashboardRow[QLatin1String("synced_at")]);
+    const QJsonObject page = walk.page(id);
+    add(QStringLiteral("apps/{id} tracked_app.synced_at"), page[QLatin1String("tracked_app")][QLatin1String("synced_at")]);
+    for (const QJsonValue &l : page[QLatin1String("market_listings")].toArray())
+        add(QStringLiteral("apps/{id} market_listings[%1].synced_at").arg(l[QLatin1String("country")].toString()), l[QLatin1String("synced_at")]);
+    add(QStringLiteral("apps/{id} app_store.last_synced_at"), page[QLatin1String("app_store")][QLatin1String("last_synced_at")]);
+    add(QStringLiteral("apps/{id} play_console.last_synced_at"), page[QLatin1String("play_console")][QLatin1String("last_synced_at")]);
+    if (app[QLatin1String("platform")].toString() != QLatin1String("android")) {
+        const QString history = QStringLiteral("apps/%1/keyword-history").arg(id);
+        add(QStringLiteral("keyword-history synced_at"), walk.get(history)[QLatin1String("history")][QLatin1String("synced_at")]);
+        add(QStringLiteral("keyword-history synced_at, asked again"), walk.askAgain(history)[QLatin1String("history")][QLatin1String("synced_at")]);
+    }
+    return out;
+}
+
+Violations anAppsSyncTimeIsOneInstant(RouteWalk &walk)
+{
+    Violations out;
+    static const QRegularExpression wholeSeconds(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    QHash<qint64, QJsonObject> dashboard;
+    for (const QJsonValue &d : walk.get(QStringLiteral("dashboard"))[QLatin1String("apps")].toArray())
+        dashboard.insert(d[QLatin1String("id")].toInteger(), d.toObject());
+    const QDateTime answered = walk.answeredAt(QStringLiteral("apps"));
+    int said = 0;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QString name = app[QLatin1String("name")].toString();
+        const QMap<QString, QString> times = syncTimesOf(walk, app, dashboard.value(app[QLatin1String("id")].toInteger()));
+        said += int(times.size());
+        QStringList distinct;
+        for (auto it = times.cbegin(); it != times.cend(); ++it) {
+            if (!distinct.contains(it.value()))
+                distinct << it.value();
+            if (!wholeSeconds.match(it.value()).hasMatch())
+                out << QStringLiteral("%1: %2 is %3, not an instant in whole seconds").arg(name, it.key(), it.value());
+        }
+        if (distinct.size() > 1) {
+            QStringList lines;
+            for (auto it = times.cbegin(); it != times.cend(); ++it)
+                lines << it.key() + QStringLiteral(" ") + it.value();
+            out << QStringLiteral("%1: %2 sync times: %3").arg(name).arg(distinct.size()).arg(lines.join(QStringLiteral("; ")));
+        }
+        for (const QString &t : std::as_const(distinct)) {
+            const QDateTime at = instantOf(t);
+            if (at > answered || at.secsTo(answered) >= 24 * 3600)
+                out << QStringLiteral("%1: synced at %2, not the latest daily read before the answer at %3").arg(name, t, answered.toString(Qt::ISODate));
+        }
+    }
+    // The App Store Connect connection in Settings says when it last synced: the panels' sync.
+    const QJsonValue connection = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("connection")][QLatin1String("last_synced_at")];
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonValue panel = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("app_store")][QLatin1String("last_synced_at")];
+        if (panel.isString() && panel != connection) {
+            out << QStringLiteral("Settings' App Store Connect last synced at %1, %2's App Store panel at %3")
+                       .arg(textOf(connection), a[QLatin1String("name")].toString(), panel.toString());
+            break;
+        }
+    }
+    if (said == 0)
+        out << QStringLiteral("no route says when an app was synced");
+    return out;
+}
+
 struct RelationRow {
     const char *name;
     std::function<Violations(RouteWalk &)> check;
@@ -255,6 +334,7 @@ const QList<RelationRow> &relations()
         {"every time of day on the wire has its zone", everyTimeHasItsZone},
         {"the walk changes no row", theWalkChangesNoRow},
         {"the check time is one value", theCheckTimeIsOneValue},
+        {"an app's sync time is one instant", anAppsSyncTimeIsOneInstant},
         {"the last event is one instant", theLastEventIsOneInstant},
         {"an analytics app's feedback inbox is its app's", theAnalyticsAppsInboxesAreTheirApps},
     };
