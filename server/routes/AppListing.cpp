@@ -147,9 +147,11 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     return l;
 }
 
-QString trackedAppSyncedAt(Api &api, const Row &)
+QString trackedAppSyncedAt(Api &api, const Row &app)
 {
-    return storeSyncedAtText(api);
+    // The last read of the app's own listing: the daily read, or an outdated copy's earlier one.
+    const std::optional<AppListing> own = appListing(api, app, text(app, "country"));
+    return own ? own->syncedAt : storeSyncedAtText(api);
 }
 
 QStringList keywordFieldTerms(const QString &field)

@@ -28,9 +28,9 @@ struct AppListing {
 // The app's listing in the storefront on the day; nothing when the app has none there (no
 // tracked keyword of that storefront and not its own storefront).
 std::optional<AppListing> appListing(Api &api, const Row &app, const QString &country);
-// When the app's store page was last read (the store's daily read, as every store page is): the
-// one sync instant the apps index, the dashboard and the app's page and market listings give for
-// the app. The live copy of a listing (appListing) may be older, never later.
+// When the app's own listing was last read: the store's daily read, or an outdated copy's earlier
+// read (appListing). The one listing sync the apps index, the dashboard and the app's page give
+// for the app; a market's listing gives its own read, never later than the daily read.
 QString trackedAppSyncedAt(Api &api, const Row &app);
 // The ids under which the desktop's App Store Connect uploads of the app are kept: its own, then
 // that of the user's owned app with the same store id.

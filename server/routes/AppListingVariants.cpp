@@ -289,6 +289,8 @@ QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString 
 {
     const QString name = listingVariantsStr(app, "name");
     const StoreAppTexts texts = storeAppTexts(platformOf(app), listingVariantsStr(app, "store_id"), name);
+    // The last read of this market's listing: the daily read, or an outdated copy's earlier one.
+    const std::optional<AppListing> read = appListing(api, app, country);
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
                   {QStringLiteral("version"), appVersionText(name, today)},
@@ -296,7 +298,7 @@ QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString 
                   {QStringLiteral("description"), texts.description},
                   {QStringLiteral("price"), price},
                   {QStringLiteral("currency"), currency},
-                  {QStringLiteral("synced_at"), trackedAppSyncedAt(api, app)}};
+                  {QStringLiteral("synced_at"), read ? read->syncedAt : trackedAppSyncedAt(api, app)}};
     if (platformOf(app) == QLatin1String("android"))
         o.insert(QStringLiteral("short_description"), texts.shortDescription);
     o.insert(QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, country));

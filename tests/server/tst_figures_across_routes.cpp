@@ -447,13 +447,13 @@ private slots:
                 continue;
             ++copies;
             const QString day = live.value(QStringLiteral("synced_at")).toString().left(10);
-            // The live copy is never later than the page's last sync (the store page read today):
-            // a current one taken at that read, an outdated one at an earlier one.
-            QCOMPARE(synced.left(10), today);
+            // The live copy is the listing the page last read: a current one at today's read, an
+            // outdated one at an earlier read.
+            QCOMPARE(live.value(QStringLiteral("synced_at")).toString(), synced);
             if (live.value(QStringLiteral("stale")).toBool())
                 QVERIFY2(day < today, qPrintable(day));
             else
-                QCOMPARE(live.value(QStringLiteral("synced_at")).toString(), synced);
+                QCOMPARE(day, today);
         }
         QVERIFY(copies > 0);
     }

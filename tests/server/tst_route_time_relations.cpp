@@ -6,9 +6,10 @@
 //     changes nothing);
 //   - an app's sync times are one instant, in whole seconds, on every route that says one: the
 //     stand-in reads every source at its daily read (the store pages: the apps list, the
-//     dashboard, the app page and its market listings; App Store Connect: the panel and the
+//     dashboard, the app page; App Store Connect: the panel and the
 //     keyword history, asked twice, and Settings' connection; the Play Console: its panel), the
-//     latest at or before the answer;
+//     latest at or before the answer; a market's listing was read then or, an outdated copy,
+//     before;
 //   - when ranks were checked is one value on every route that says it (the apps list, the
 //     Overview, the app pages' keywords, ranking keywords, reverse lookup), the latest check at or
 //     before the answer's time;
@@ -262,8 +263,6 @@ QMap<QString, QString> syncTimesOf(RouteWalk &walk, const QJsonObject &app, cons
     add(QStringLiteral("dashboard synced_at"), dashboardRow[QLatin1String("synced_at")]);
     const QJsonObject page = walk.page(id);
     add(QStringLiteral("apps/{id} tracked_app.synced_at"), page[QLatin1String("tracked_app")][QLatin1String("synced_at")]);
-    for (const QJsonValue &l : page[QLatin1String("market_listings")].toArray())
-        add(QStringLiteral("apps/{id} market_listings[%1].synced_at").arg(l[QLatin1String("country")].toString()), l[QLatin1String("synced_at")]);
     add(QStringLiteral("apps/{id} app_store.last_synced_at"), page[QLatin1String("app_store")][QLatin1String("last_synced_at")]);
     add(QStringLiteral("apps/{id} play_console.last_synced_at"), page[QLatin1String("play_console")][QLatin1String("last_synced_at")]);
     if (app[QLatin1String("platform")].toString() != QLatin1String("android")) {
@@ -288,13 +287,27 @@ Violations anAppsSyncTimeIsOneInstant(RouteWalk &walk)
         const QString name = app[QLatin1String("name")].toString();
         const QMap<QString, QString> times = syncTimesOf(walk, app, dashboard.value(app[QLatin1String("id")].toInteger()));
         said += int(times.size());
+        // The listing's read (the apps list, the dashboard, the page's app) may be an outdated
+        // copy's earlier read: one instant among themselves, never after the reports' sync.
+        QStringList listingReads;
+        for (const char *key : {"apps synced_at", "dashboard synced_at", "apps/{id} tracked_app.synced_at"})
+            if (times.contains(QLatin1String(key)) && !listingReads.contains(times.value(QLatin1String(key))))
+                listingReads << times.value(QLatin1String(key));
+        if (listingReads.size() > 1)
+            out << QStringLiteral("%1: its listing read at %2").arg(name, listingReads.join(QStringLiteral(" and ")));
         QStringList distinct;
         for (auto it = times.cbegin(); it != times.cend(); ++it) {
-            if (!distinct.contains(it.value()))
-                distinct << it.value();
             if (!wholeSeconds.match(it.value()).hasMatch())
                 out << QStringLiteral("%1: %2 is %3, not an instant in whole seconds").arg(name, it.key(), it.value());
+            if (it.key() == QLatin1String("apps synced_at") || it.key() == QLatin1String("dashboard synced_at")
+                || it.key() == QLatin1String("apps/{id} tracked_app.synced_at"))
+                continue;
+            if (!distinct.contains(it.value()))
+                distinct << it.value();
         }
+        for (const QString &read : std::as_const(listingReads))
+            if (instantOf(read) > answered || (!distinct.isEmpty() && instantOf(read) > instantOf(distinct.first())))
+                out << QStringLiteral("%1: its listing read at %2, after its reports' sync at %3").arg(name, read, distinct.first());
         if (distinct.size() > 1) {
             QStringList lines;
             for (auto it = times.cbegin(); it != times.cend(); ++it)
@@ -305,6 +318,17 @@ Violations anAppsSyncTimeIsOneInstant(RouteWalk &walk)
             const QDateTime at = instantOf(t);
             if (at > answered || at.secsTo(answered) >= 24 * 3600)
                 out << QStringLiteral("%1: synced at %2, not the latest daily read before the answer at %3").arg(name, t, answered.toString(Qt::ISODate));
+        }
+        // A market's listing says when it was last read: the daily read, or an outdated copy's
+        // earlier read; never later, in whole seconds.
+        for (const QJsonValue &l : walk.page(app[QLatin1String("id")].toInteger())[QLatin1String("market_listings")].toArray()) {
+            const QString t = l[QLatin1String("synced_at")].toString();
+            if (t.isEmpty())
+                continue;
+            ++said;
+            if (!wholeSeconds.match(t).hasMatch() || (!distinct.isEmpty() && instantOf(t) > instantOf(distinct.first())))
+                out << QStringLiteral("%1: the %2 listing read at %3, after the app's sync or not in whole seconds")
+                           .arg(name, l[QLatin1String("country")].toString(), t);
         }
     }
     // The App Store Connect connection in Settings says when it last synced: the panels' sync.
