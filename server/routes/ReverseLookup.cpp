@@ -164,6 +164,21 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
             out.append(*r);
     }
     const int wanted = std::min(total, 200);
+    // The long tail of its own keywords the index holds, as people search them ("focus timer
+    // free", "focus timer widget"): each ranks the apps about the keyword.
+    static const char *const kTails[] = {"app", "free", "pro", "widget", "offline", "for beginners", "simple", "planner", "tracker", "best"};
+    const QStringList field = knownKeywords(platform, storeId);
+    for (int i = 0; i < int(field.size() * std::size(kTails)) && out.size() < wanted; ++i) {
+        const QString keyword = normalizedTerm(field.at(i % field.size()));
+        const QString tail = QString::fromLatin1(kTails[i / field.size()]);
+        const QString term = tail == QLatin1String("best") || tail == QLatin1String("simple") ? tail + QLatin1Char(' ') + keyword
+                                                                                              : keyword + QLatin1Char(' ') + tail;
+        if (keyword.contains(tail) || listed.contains(term))
+            continue;
+        listed.insert(term);
+        if (const auto r = termRow(api, platform, storeId, country, term, today, checked); r && r->contains(QStringLiteral("position")))
+            out.append(*r);
+    }
     // Beyond those, the index holds the listings' terms: first those near the app's own field
     // (sharing a word with its keywords or genre), then the others.
     const QSet<QString> fieldWords = catalogueFieldWords(knownKeywords(platform, storeId), catalogueGenreOf(catalogueGenre(platform, storeId).value_or(QString())));
@@ -178,6 +193,13 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
             out.append(*r);
     }
     return out;
+}
+
+// How many ranking keywords the service knows for the app: those its index covers, at least the
+// rows sent; none for an app that ranks for nothing (no ranking lists an id the store does not).
+qsizetype knownTotal(const Coverage &c, const QJsonArray &found)
+{
+    return found.isEmpty() ? 0 : std::max<qsizetype>(c.total, found.size());
 }
 
 QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
@@ -221,7 +243,7 @@ Reply lookup(Api &api, const Call &call)
     }
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, knownKeywords(platform, storeId), {});
     body.insert(QStringLiteral("rows"), found);
-    body.insert(QStringLiteral("total"), std::max<qsizetype>(c.total, found.size()));
+    body.insert(QStringLiteral("total"), knownTotal(c, found));
     body.insert(QStringLiteral("deepen"), QJsonObject{{QStringLiteral("threshold"), kThreshold}, {QStringLiteral("pending"), c.pending}});
     return Reply::json(body);
 }
@@ -254,7 +276,7 @@ Reply rankingKeywords(Api &api, const Call &call)
     own.append(knownKeywords(platform, storeId));
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, own, checked);
     QJsonObject body{{QStringLiteral("rows"), found},
-                     {QStringLiteral("total"), std::max<qsizetype>(c.total, found.size())},
+                     {QStringLiteral("total"), knownTotal(c, found)},
                      {QStringLiteral("country"), country}};
     if (id % 2 == 1) {
         body.insert(QStringLiteral("deepen_pending"), c.pending);
