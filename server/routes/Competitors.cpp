@@ -431,24 +431,20 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
     constexpr double kTierSpan = 100000;
     QList<Standing> others;
     others.reserve(kCatalogueSize);
-    // Where no app of the store is about the term (those known for it are), the store lists its
-    // loosest matches: first the apps sharing a word of it, then the others.
-    bool anyAbout = !a.placed.isEmpty();
-    for (int index = 0; index < kCatalogueSize && !anyAbout; ++index)
-        anyAbout = inStore(index, platform) && a.takesPart(index)
-            && catalogueRankTier(words, fieldWords.at(index).keywords, fieldWords.at(index).withGenre).has_value();
     for (int walk = 0; walk < kCatalogueSize; ++walk) {
         const int index = (start + walk * stride) % kCatalogueSize;
         if (!inStore(index, platform) || !a.takesPart(index))
             continue;
-        const std::optional<int> tier = anyAbout ? catalogueRankTier(words, fieldWords.at(index).keywords, fieldWords.at(index).withGenre)
-                                                 : std::optional<int>(catalogueFit(words, fieldWords.at(index).withGenre));
+        const std::optional<int> tier = catalogueRankTier(words, fieldWords.at(index).keywords, fieldWords.at(index).withGenre);
         if (!tier)
             continue;
         const int from = int(mixed(seed, index, knot) % 25) - 12;
         const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
         const int wobble = int(mixed(seed ^ 0x5bd1e995ull, index, julian) % 5) - 2;
-        others.append({*tier * kTierSpan + walk * kSpacing + from + (to - from) * along + wobble, walk, index});
+        // Each app's place in the order is among the apps about the term, so neighbours stand a
+        // few moves apart and trade places now and then.
+        const int place = int(others.size());
+        others.append({*tier * kTierSpan + place * kSpacing + from + (to - from) * along + wobble, walk, index});
     }
     std::sort(others.begin(), others.end(),
               [](const Standing &x, const Standing &y) { return x.score != y.score ? x.score < y.score : x.walk < y.walk; });

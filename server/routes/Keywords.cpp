@@ -171,6 +171,7 @@ struct ResolveContext {
     qint64 estimateMs = 0;
     QStringList weeks;
     qint64 dailyCheckMs = 0;  // the store's latest daily check (storeCheckedAt)
+    qint64 storeNowMs = 0;    // the store's now (storeNow): a fixed day ends its clock
 };
 
 // The popularity of the weeks named (Mondays, oldest first, the current week last): a seasonal or
@@ -256,9 +257,10 @@ std::optional<QJsonObject> resultOf(Api &api, const ResolveContext &c, qint64 id
     const bool mayEstimate = stableInt({norm, c.country, c.platform, QStringLiteral("estimates")}, 0, 2) == 0;
     const bool estimated = mayEstimate && age < c.pendingMs + c.estimateMs;
     // A settled term's figures are worked out again at every daily check of the store, with the
-    // week's popularity: they were computed at the latest check since they settled.
+    // week's popularity: they were computed at the latest check since they settled, never after
+    // the store's now.
     const qint64 settledAt = seen + c.pendingMs + (mayEstimate ? c.estimateMs : 0);
-    const qint64 computedAt = estimated ? seen + c.pendingMs : std::max(settledAt, c.dailyCheckMs);
+    const qint64 computedAt = estimated ? seen + c.pendingMs : std::min(std::max(settledAt, c.dailyCheckMs), c.storeNowMs);
     return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.weeks);
 }
 
@@ -271,7 +273,8 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
                           {},
-                          storeCheckedAt(api).toMSecsSinceEpoch()};
+                          storeCheckedAt(api).toMSecsSinceEpoch(),
+                          storeNow(api).toMSecsSinceEpoch()};
 }
 
 ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)

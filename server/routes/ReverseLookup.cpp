@@ -166,13 +166,12 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
     const int wanted = std::min(total, 200);
     // The long tail of its own keywords the index holds, as people search them ("focus timer
     // free", "focus timer widget"): each ranks the apps about the keyword.
-    static const char *const kTails[] = {"app", "free", "pro", "widget", "offline", "for beginners", "simple", "planner", "tracker", "best"};
+    static const char *const kTails[] = {"app", "free", "pro", "widget", "offline", "for beginners", "planner", "tracker", "best", "ai"};
     const QStringList field = knownKeywords(platform, storeId);
     for (int i = 0; i < int(field.size() * std::size(kTails)) && out.size() < wanted; ++i) {
         const QString keyword = normalizedTerm(field.at(i % field.size()));
         const QString tail = QString::fromLatin1(kTails[i / field.size()]);
-        const QString term = tail == QLatin1String("best") || tail == QLatin1String("simple") ? tail + QLatin1Char(' ') + keyword
-                                                                                              : keyword + QLatin1Char(' ') + tail;
+        const QString term = tail == QLatin1String("best") ? tail + QLatin1Char(' ') + keyword : keyword + QLatin1Char(' ') + tail;
         if (keyword.contains(tail) || listed.contains(term))
             continue;
         listed.insert(term);
