@@ -194,13 +194,6 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
     return out;
 }
 
-// How many ranking keywords the service knows for the app: those its index covers, at least the
-// rows sent; none for an app that ranks for nothing (no ranking lists an id the store does not).
-qsizetype knownTotal(const Coverage &c, const QJsonArray &found)
-{
-    return found.isEmpty() ? 0 : std::max<qsizetype>(c.total, found.size());
-}
-
 QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
 {
     return storeApp(api, platform, storeId, country);
@@ -242,7 +235,7 @@ Reply lookup(Api &api, const Call &call)
     }
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, knownKeywords(platform, storeId), {});
     body.insert(QStringLiteral("rows"), found);
-    body.insert(QStringLiteral("total"), knownTotal(c, found));
+    body.insert(QStringLiteral("total"), std::max<qsizetype>(c.total, found.size()));
     body.insert(QStringLiteral("deepen"), QJsonObject{{QStringLiteral("threshold"), kThreshold}, {QStringLiteral("pending"), c.pending}});
     return Reply::json(body);
 }
@@ -275,7 +268,7 @@ Reply rankingKeywords(Api &api, const Call &call)
     own.append(knownKeywords(platform, storeId));
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, own, checked);
     QJsonObject body{{QStringLiteral("rows"), found},
-                     {QStringLiteral("total"), knownTotal(c, found)},
+                     {QStringLiteral("total"), std::max<qsizetype>(c.total, found.size())},
                      {QStringLiteral("country"), country}};
     if (id % 2 == 1) {
         body.insert(QStringLiteral("deepen_pending"), c.pending);
