@@ -626,6 +626,8 @@ void registerAppDetailRoutes(Api &api)
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
         if (storeId.isEmpty())
             return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
+        if (const auto problem = storeIdProblem(platform, storeId))
+            return fieldRefusal(QStringLiteral("store_id"), *problem);
         // The store app as research, its ranking and reverse lookup name it.
         const QString name = storeApp(api, platform, storeId, str(*app, "country")).value(QStringLiteral("name")).toString();
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),

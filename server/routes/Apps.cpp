@@ -242,6 +242,8 @@ void registerAppsRoutes(Api &api)
         if (storeId.isEmpty())
             return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
                                      QStringLiteral("Choose an app to track."));
+        if (const auto problem = storeIdProblem(platform, storeId))
+            return fieldRefusal(QStringLiteral("store_id"), *problem);
         const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
         if (!isServiceStorefront(country))
             return Reply::validation(appsFieldError("country", QStringLiteral("The selected country is invalid.")),
