@@ -393,9 +393,12 @@ void ensureDemoAnalytics(Api &api)
             continue;
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET name = ? WHERE platform = ? AND store_id IN (?, ?) AND name LIKE 'Field Notes %'"),
                       {k.entry.name, k.platform, k.storeId, k.formerStoreId.isEmpty() ? k.storeId : k.formerStoreId});
-        if (!k.formerStoreId.isEmpty())
-            api.db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = ?, store_url = '' WHERE platform = ? AND store_id = ?"),
-                          {k.storeId, k.platform, k.formerStoreId});
+        if (k.formerStoreId.isEmpty())
+            continue;
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = ?, store_url = '' WHERE platform = ? AND store_id = ?"),
+                      {k.storeId, k.platform, k.formerStoreId});
+        api.db().exec(QStringLiteral("UPDATE tracked_competitors SET store_id = ? WHERE platform = ? AND store_id = ?"),
+                      {k.storeId, k.platform, k.formerStoreId});
     }
     // Older data: an app an account sends analytics from or keeps a verified feedback inbox for is
     // its own.

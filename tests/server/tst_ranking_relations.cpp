@@ -23,6 +23,7 @@
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CatalogueApps.h"
 #include "routes/TrackedApps.h"
 
 #include <QHash>
@@ -30,6 +31,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -507,6 +509,56 @@ private slots:
         const QStringList violations = ranking_relations::kRelations[relation].check(walk);
         QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+
+    // A data folder of an earlier version holds the Google Play apps tracked beside the demo's own
+    // (and a competitor added of one) under the numbers they had: after a restart each reads by
+    // its package name, with its store page of that name.
+    void olderNumberedPlayAppsReadByTheirPackageName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QHash<QString, QString> numberOf;  // package name -> the number an earlier version gave it
+        {
+            testsupport::RouteWalk first(dir.path(), QDate(2024, 3, 10));
+            qint64 owner = 0;
+            for (const QJsonValue &a : first.trackedApps())
+                if (a[QLatin1String("platform")].toString() == QLatin1String("ios") && a[QLatin1String("owned")].toBool())
+                    owner = a[QLatin1String("id")].toInteger();
+            auto &api = first.api();
+            std::lock_guard guard(api.lock());
+            for (const standin::KnownCatalogueApp &k : standin::knownCatalogueApps())
+                if (!k.formerStoreId.isEmpty()) {
+                    numberOf.insert(k.storeId, k.formerStoreId);
+                    api.db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = ? WHERE platform = ? AND store_id = ?"),
+                                  {k.formerStoreId, k.platform, k.storeId});
+                    api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),
+                                  {owner, k.platform, k.formerStoreId, k.entry.name});
+                }
+        }
+        QVERIFY(numberOf.size() >= 7);
+        testsupport::RouteWalk second(dir.path(), QDate(2024, 3, 11));
+        QStringList read;
+        for (const QJsonValue &a : second.trackedApps()) {
+            const QString storeId = a[QLatin1String("store_id")].toString();
+            QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == storeId; }),
+                     qPrintable(QStringLiteral("%1 still reads as %2").arg(a[QLatin1String("name")].toString(), storeId)));
+            if (numberOf.contains(storeId)) {
+                read << storeId;
+                const QJsonObject page = second.page(a[QLatin1String("id")].toInteger());
+                QCOMPARE(page[QLatin1String("tracked_app")][QLatin1String("store_url")].toString(),
+                         QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId);
+                for (const QJsonValue &c : page[QLatin1String("competitors")].toArray())
+                    QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == c[QLatin1String("store_id")].toString(); }),
+                             qPrintable(QStringLiteral("a competitor of %1 reads as %2").arg(a[QLatin1String("name")].toString(), c[QLatin1String("store_id")].toString())));
+            }
+        }
+        QCOMPARE(read.size(), numberOf.size());
+        for (const QJsonValue &a : second.trackedApps())
+            if (a[QLatin1String("platform")].toString() == QLatin1String("ios") && a[QLatin1String("owned")].toBool())
+                for (const QJsonValue &c : second.page(a[QLatin1String("id")].toInteger())[QLatin1String("competitors")].toArray())
+                    QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == c[QLatin1String("store_id")].toString(); }),
+                             qPrintable(QStringLiteral("competitor %1").arg(c[QLatin1String("store_id")].toString())));
     }
 
     // A competitor added from a page is the store app of its id: the name, seller, rating,
