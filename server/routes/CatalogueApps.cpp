@@ -272,9 +272,15 @@ int catalogueGenreOf(const QString &name)
 QStringList catalogueTermWords(const QString &term)
 {
     QStringList out;
-    for (const QString &w : term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (!catalogueCommonWord(w) && !out.contains(catalogueSingular(w)))
+    for (const QString &raw : term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        // A store's search reads letters and digits: quotes and marks around a word fall away.
+        QString w;
+        for (const QChar c : raw)
+            if (c.isLetterOrNumber())
+                w.append(c);
+        if (!w.isEmpty() && !catalogueCommonWord(w) && !out.contains(catalogueSingular(w)))
             out.append(catalogueSingular(w));
+    }
     return out;
 }
 

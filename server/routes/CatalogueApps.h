@@ -51,7 +51,8 @@ const QList<CatalogueGenre> &catalogueGenres();
 // The genre index of a genre name (either store's, in any case); -1 for none.
 int catalogueGenreOf(const QString &name);
 
-// The words of a term as a ranking weighs them: lower case, without the words every listing says
+// The words of a term as a ranking weighs them: lower case letters and digits (the marks around a
+// word fall away), without the words every listing says
 // ("app", "the", "for", ...), each in its singular ("maps" is "map").
 QStringList catalogueTermWords(const QString &term);
 // The words of an app's field and genre, in the same form.
