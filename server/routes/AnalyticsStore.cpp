@@ -365,7 +365,7 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
                       {appId, k.storeId, inbox->value(QStringLiteral("id"))});
     }
     for (const KnownCatalogueApp &k : knownCatalogueApps())
-        if (k.storeId.startsWith(QLatin1String("64520")))
+        if (k.trackedBeside)
             addApp(k.entry.name, k.platform, k.storeId, false);
 }
 
@@ -387,10 +387,19 @@ void ensureDemoAnalytics(Api &api)
                                      i.value(QStringLiteral("tracked_app_id")).toLongLong());
     // Older data: the apps tracked beside the demo's own under numbered names carry their store
     // app's name, as every route names their ids.
-    for (const KnownCatalogueApp &k : knownCatalogueApps())
-        if (k.storeId.startsWith(QLatin1String("64520")))
-            api.db().exec(QStringLiteral("UPDATE tracked_apps SET name = ? WHERE platform = ? AND store_id = ? AND name LIKE 'Field Notes %'"),
-                          {k.entry.name, k.platform, k.storeId});
+    // A Google Play app among them is known by its package name, never by a number.
+    for (const KnownCatalogueApp &k : knownCatalogueApps()) {
+        if (!k.trackedBeside)
+            continue;
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET name = ? WHERE platform = ? AND store_id IN (?, ?) AND name LIKE 'Field Notes %'"),
+                      {k.entry.name, k.platform, k.storeId, k.formerStoreId.isEmpty() ? k.storeId : k.formerStoreId});
+        if (k.formerStoreId.isEmpty())
+            continue;
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = ?, store_url = '' WHERE platform = ? AND store_id = ?"),
+                      {k.storeId, k.platform, k.formerStoreId});
+        api.db().exec(QStringLiteral("UPDATE tracked_competitors SET store_id = ? WHERE platform = ? AND store_id = ?"),
+                      {k.storeId, k.platform, k.formerStoreId});
+    }
     // Older data: an app an account sends analytics from or keeps a verified feedback inbox for is
     // its own.
     const bool feedback = api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")).has_value();

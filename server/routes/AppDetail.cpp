@@ -130,7 +130,7 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
                   {QStringLiteral("country"), country},
                   {QStringLiteral("in_listing"), inAppListing(listing, term)},
                   {QStringLiteral("pending"), pending},
-                  {QStringLiteral("results_count"), qint64(figures.resultsCount)}};
+                  {QStringLiteral("results_count"), qint64(rankedAppCount(api, term.toLower().trimmed(), country, platform))}};
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(storeInstantText(*checked)) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
@@ -175,7 +175,7 @@ PanelVariant variantOf(Api &api, const Row &app)
 // The Google Play panel in the state of its variant. Whether the app is the user's is the app's
 // own ownership, as the apps index tags it: a Play Console has no reports of an app that is not
 // the user's, so such an app never shows figures or a sync of them.
-QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
+QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today, const QString &siteAddress)
 {
     const bool owned = num(app, "owned") != 0;
     if (!owned && (variant == PanelVariant::playReady || variant == PanelVariant::playSyncing))
@@ -184,7 +184,7 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
         return QJsonObject{{QStringLiteral("available"), false}, {QStringLiteral("connected"), false}, {QStringLiteral("owned"), owned}};
     QJsonObject p{{QStringLiteral("available"), true}, {QStringLiteral("connected"), variant != PanelVariant::playNotConnected},
                   {QStringLiteral("owned"), owned},
-                  {QStringLiteral("settings_url"), QStringLiteral("https://quenmoor.example/settings/integrations")}};
+                  {QStringLiteral("settings_url"), QString(siteAddress + QStringLiteral("/settings/integrations"))}};
     if (variant == PanelVariant::playPending)
         p.insert(QStringLiteral("status"), QStringLiteral("pending"));
     if (variant == PanelVariant::playInvalid) {
@@ -273,7 +273,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     out.insert(QStringLiteral("app_store"), variantAppStorePanel(api, app, device, variant, today));
     out.insert(QStringLiteral("storefronts"), storefrontsJson());
     if (variant >= PanelVariant::playReady)
-        out.insert(QStringLiteral("play_console"), playPanel(app, variant, today));
+        out.insert(QStringLiteral("play_console"), playPanel(app, variant, today, api.siteAddress()));
     else if (platform == QLatin1String("android"))
         out.insert(QStringLiteral("play_console"), playConsolePanel(app, today));
     return out;
@@ -603,6 +603,8 @@ void registerAppDetailRoutes(Api &api)
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
         if (storeId.isEmpty())
             return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
+        if (const auto problem = storeIdProblem(platform, storeId))
+            return fieldRefusal(QStringLiteral("store_id"), *problem);
         // The store app as research, its ranking and reverse lookup name it.
         const QString name = storeApp(api, platform, storeId, str(*app, "country")).value(QStringLiteral("name")).toString();
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),

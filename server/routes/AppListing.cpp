@@ -89,10 +89,12 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
         if (!tracked && country != text(app, "country"))
             return std::nullopt;
+        // The texts of its store page, as the app's page reads them.
+        const StoreAppTexts texts = storeAppTexts(platform, text(app, "store_id"), name);
         AppListing l;
         l.title = name;
-        l.subtitle = name + QStringLiteral(" - the simple way to get it done");
-        l.description = name + QStringLiteral(" helps you every day.\n\nFast, private and free to try.");
+        l.subtitle = texts.shortDescription;
+        l.description = texts.description;
         l.syncedAt = readToday;
         l.fromStore = true;
         return l;

@@ -243,6 +243,8 @@ void registerAppsRoutes(Api &api)
         if (storeId.isEmpty())
             return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
                                      QStringLiteral("Choose an app to track."));
+        if (const auto problem = storeIdProblem(platform, storeId))
+            return fieldRefusal(QStringLiteral("store_id"), *problem);
         if (const auto problem = askedProblem(a->db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
             return fieldRefusal(QStringLiteral("country"), *problem);
         const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));

@@ -39,9 +39,10 @@ std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const
 QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
 // The keywords a catalogue app's listing is about, its field: a named app of the demo's those it
 // is known for (in the order its account tracks them), a competitor of its apps those it holds a
-// rank of its own for; none for an app the catalogue does not list. With its genre they lead the
+// rank of its own for; none for an app the catalogue does not list. With its genre they make the
 // rankings: a term's ranking lists first the apps whose field and genre hold every word of the
-// term, then those holding some (catalogueFit, routes/CatalogueApps.h).
+// term, then those whose field holds the words qualifying its last one, and no other app
+// (catalogueRankTier, routes/CatalogueApps.h).
 QStringList knownKeywords(const QString &platform, const QString &storeId);
 // The catalogue app's genre as its store names it; nothing for an app the catalogue does not list.
 std::optional<QString> catalogueGenre(const QString &platform, const QString &storeId);

@@ -194,6 +194,19 @@ QString catalogueSingular(const QString &w)
 
 } // namespace
 
+QString cataloguePackageName(const QString &seller, const QString &name)
+{
+    // Lower-case letters and digits of a text, as a package name's parts are.
+    const auto part = [](const QString &text) {
+        QString out;
+        for (const QChar c : text.toLower())
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit())
+                out.append(c);
+        return out;
+    };
+    return QStringLiteral("com.") + part(seller) + QLatin1Char('.') + part(name);
+}
+
 const QList<CatalogueEntry> &generatedCatalogueApps()
 {
     static const QList<CatalogueEntry> apps = [] {
@@ -210,7 +223,7 @@ const QList<KnownCatalogueApp> &knownCatalogueApps()
     static const QList<KnownCatalogueApp> apps = [] {
         QList<KnownCatalogueApp> out;
         for (const CatalogueKnownSeed &k : kCatalogueKnown)
-            out.append({QString::fromLatin1(k.platform), QString::fromLatin1(k.storeId), catalogueEntryOf(k.entry), {}});
+            out.append({QString::fromLatin1(k.platform), QString::fromLatin1(k.storeId), catalogueEntryOf(k.entry), {}, false, {}});
         // Habit Forge's competitors share most terms of its field, each some of its own, and hold
         // a rank of their own for them.
         const auto terms = [](std::initializer_list<const char *> list) {
@@ -219,16 +232,23 @@ const QList<KnownCatalogueApp> &knownCatalogueApps()
                 out.append(QString::fromLatin1(t));
             return out;
         };
-        const QStringList rival = terms({"planner", "daily goals", "focus timer", "pomodoro", "to do list", "study timer", "routine",
-                                         "journal", "time blocking", "deep work", "daily planner", "habit tracker"});
-        const QStringList streaks = terms({"habit streak", "mood tracker", "focus timer", "pomodoro", "study timer", "routine", "journal",
-                                           "deep work", "habit tracker", "streaks", "goal tracker"});
-        out.append({QStringLiteral("ios"), QStringLiteral("900000001"), {QStringLiteral("Rival Planner"), productivity, rival}, rival});
-        out.append({QStringLiteral("ios"), QStringLiteral("900000002"), {QStringLiteral("Daily Streaks"), productivity, streaks}, streaks});
-        // The apps the account tracks beside its own.
-        for (int i = 1; i <= int(std::size(kCatalogueTracked)); ++i)
-            out.append({i % 3 ? QStringLiteral("ios") : QStringLiteral("android"), QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')),
-                        catalogueEntryOf(kCatalogueTracked[i - 1]), {}});
+        // A planner's terms for one, a streak counter's for the other.
+        const QStringList rival = terms({"planner", "daily goals", "to do list", "checklist", "routine", "journal", "reminders",
+                                         "time blocking", "routine planner", "todo list", "daily planner", "habit tracker"});
+        const QStringList streaks = terms({"habit streak", "streak counter", "routine", "daily goals", "habit tracker", "streaks",
+                                           "goal tracker", "mood tracker", "checklist", "journal"});
+        out.append({QStringLiteral("ios"), QStringLiteral("900000001"), {QStringLiteral("Rival Planner"), productivity, rival}, rival, false, {}});
+        out.append({QStringLiteral("ios"), QStringLiteral("900000002"), {QStringLiteral("Daily Streaks"), productivity, streaks}, streaks, false, {}});
+        // The apps the account tracks beside its own: an App Store app by its number, a Google
+        // Play app by its package name, as each store names its apps.
+        for (int i = 1; i <= int(std::size(kCatalogueTracked)); ++i) {
+            const QString number = QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0'));
+            const CatalogueEntry entry = catalogueEntryOf(kCatalogueTracked[i - 1]);
+            if (i % 3)
+                out.append({QStringLiteral("ios"), number, entry, {}, true, {}});
+            else
+                out.append({QStringLiteral("android"), cataloguePackageName(entry.name.section(QLatin1Char(' '), 0, 0), entry.name), entry, {}, true, number});
+        }
         return out;
     }();
     return apps;
@@ -252,9 +272,15 @@ int catalogueGenreOf(const QString &name)
 QStringList catalogueTermWords(const QString &term)
 {
     QStringList out;
-    for (const QString &w : term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (!catalogueCommonWord(w) && !out.contains(catalogueSingular(w)))
+    for (const QString &raw : term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        // A store's search reads letters and digits: quotes and marks around a word fall away.
+        QString w;
+        for (const QChar c : raw)
+            if (c.isLetterOrNumber())
+                w.append(c);
+        if (!w.isEmpty() && !catalogueCommonWord(w) && !out.contains(catalogueSingular(w)))
             out.append(catalogueSingular(w));
+    }
     return out;
 }
 
@@ -279,6 +305,18 @@ int catalogueFit(const QStringList &termWords, const QSet<QString> &fieldWords)
     if (termWords.isEmpty() || held == 0)
         return 2;
     return held == termWords.size() ? 0 : 1;
+}
+
+std::optional<int> catalogueRankTier(const QStringList &termWords, const QSet<QString> &keywordWords, const QSet<QString> &fieldWords)
+{
+    if (termWords.isEmpty())
+        return 2;
+    if (catalogueFit(termWords, fieldWords) == 0)
+        return 0;
+    if (termWords.size() > 1
+        && std::all_of(termWords.cbegin(), termWords.cend() - 1, [&](const QString &w) { return keywordWords.contains(w); }))
+        return 1;
+    return std::nullopt;
 }
 
 } // namespace standin

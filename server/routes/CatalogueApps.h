@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace standin {
 
 // A genre as the App Store and Google Play name it.
@@ -33,14 +35,24 @@ struct KnownCatalogueApp {
     QString storeId;
     CatalogueEntry entry;
     QStringList keywords;
+    // One of the apps the demo tracks beside its own (not its analytics, feedback or competitor
+    // apps), and the id older data folders hold for it (a Google Play app's package name replaced
+    // a number there; empty where the id never changed).
+    bool trackedBeside = false;
+    QString formerStoreId;
 };
 const QList<KnownCatalogueApp> &knownCatalogueApps();
+
+// A Google Play package name of a seller's app: "com.", the seller's letters and digits, ".", the
+// app name's ("com.trek.trekjournal").
+QString cataloguePackageName(const QString &seller, const QString &name);
 
 const QList<CatalogueGenre> &catalogueGenres();
 // The genre index of a genre name (either store's, in any case); -1 for none.
 int catalogueGenreOf(const QString &name);
 
-// The words of a term as a ranking weighs them: lower case, without the words every listing says
+// The words of a term as a ranking weighs them: lower case letters and digits (the marks around a
+// word fall away), without the words every listing says
 // ("app", "the", "for", ...), each in its singular ("maps" is "map").
 QStringList catalogueTermWords(const QString &term);
 // The words of an app's field and genre, in the same form.
@@ -48,5 +60,11 @@ QSet<QString> catalogueFieldWords(const QStringList &field, int genre);
 // How an app fits a term: 0 when its field and genre hold every word of the term, 1 when they
 // hold some, 2 when none (a term of no words fits no app: 2).
 int catalogueFit(const QStringList &termWords, const QSet<QString> &fieldWords);
+// Where an app stands in a term's ranking by what its listing is about: 0 when its field and genre
+// hold every word of the term, 1 when its own keywords (`keywordWords`, catalogueFieldWords of its
+// field without a genre) hold every word but the last (the words that say what kind of the thing
+// the last one names: "sleep" of "sleep tracker"); nothing when neither, as a store lists no app
+// for a term its listing is not about. A term of no words ("the app") finds every app, at 2.
+std::optional<int> catalogueRankTier(const QStringList &termWords, const QSet<QString> &keywordWords, const QSet<QString> &fieldWords);
 
 } // namespace standin

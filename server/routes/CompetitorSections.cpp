@@ -14,8 +14,8 @@
 namespace standin {
 
 namespace {
-const char *const kGapTerms[] = {"planner",      "daily goals",  "focus timer", "habit streak", "pomodoro",    "to do list",
-                                 "study timer",  "routine",      "journal",     "mood tracker", "time blocking", "deep work"};
+const char *const kGapTerms[] = {"planner",   "daily goals", "habit streak",  "to do list",      "checklist",  "routine",
+                                 "journal",   "reminders",   "time blocking", "routine planner", "mood tracker", "todo list"};
 // The hardest a keyword can be for "only a few strong apps" to rank for it.
 constexpr int kGapEasyDifficulty = 35;
 

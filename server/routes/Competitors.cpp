@@ -56,8 +56,8 @@ const NamedStoreApp kNamedStoreApps[] = {
     {"ios", 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}, "Productivity"},
     {"ios", 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}, "Finance"},
     {"mac", 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}, "Productivity"},
-    {"android", 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}, "Travel"},
-    {"android", 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}, "Education"},
+    {"android", 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps", "trail finder", "hiking log", "topo map", "gps tracker"}, "Travel"},
+    {"android", 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy", "constellations", "night sky", "planets"}, "Education"},
 };
 
 // The apps beyond the generated ones that the stand-in itself shows (knownCatalogueApps(),
@@ -154,22 +154,11 @@ QString sellerName(int index)
     return appName(index).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + QString::fromLatin1(kinds[index % int(std::size(kinds))]);
 }
 
-// Lower-case letters and digits of a text, as a package name's parts are.
-QString packagePart(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.toLower())
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit())
-            out.append(c);
-    return out;
-}
-
 QString packageName(int index)
 {
     if (const NamedStoreApp *n = namedApp(index, QStringLiteral("android")))
         return QString::fromLatin1(n->packageName);
-    return QStringLiteral("com.") + packagePart(sellerName(index).section(QLatin1Char(' '), 0, 0)) + QLatin1Char('.')
-        + packagePart(appName(index)) + QString::number(index);
+    return cataloguePackageName(sellerName(index).section(QLatin1Char(' '), 0, 0), appName(index)) + QString::number(index);
 }
 
 // A known app of the catalogue as a wire object: always rated, its seller named after it as its
@@ -295,21 +284,26 @@ CatalogueEntry entryAt(int index, const QString &platform)
     return generatedCatalogueApps().at(index);
 }
 
-// The words of the field and genre of every catalogue place in the store, worked out once a store.
-const QList<QSet<QString>> &fieldWordsOf(const QString &platform)
+// The words of the field (its keywords alone, and with its genre) of every catalogue place in the
+// store, worked out once a store.
+struct PlaceWords {
+    QSet<QString> keywords;
+    QSet<QString> withGenre;
+};
+const QList<PlaceWords> &fieldWordsOf(const QString &platform)
 {
     static const auto build = [](const QString &store) {
-        QList<QSet<QString>> out;
+        QList<PlaceWords> out;
         for (int index = 0; index < kCatalogueSize; ++index) {
             const bool listed = index < kGeneratedApps || knownStoreApp(index);
             const CatalogueEntry e = listed ? entryAt(index, store) : CatalogueEntry{};
-            out.append(listed ? catalogueFieldWords(e.field, e.genre) : QSet<QString>());
+            out.append(listed ? PlaceWords{catalogueFieldWords(e.field, -1), catalogueFieldWords(e.field, e.genre)} : PlaceWords{});
         }
         return out;
     };
-    static const QList<QSet<QString>> ios = build(QStringLiteral("ios"));
-    static const QList<QSet<QString>> mac = build(QStringLiteral("mac"));
-    static const QList<QSet<QString>> android = build(QStringLiteral("android"));
+    static const QList<PlaceWords> ios = build(QStringLiteral("ios"));
+    static const QList<PlaceWords> mac = build(QStringLiteral("mac"));
+    static const QList<PlaceWords> android = build(QStringLiteral("android"));
     return platform == QLatin1String("android") ? android : platform == QLatin1String("mac") ? mac : ios;
 }
 
@@ -429,10 +423,11 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
         int walk;
         int index;
     };
-    // The apps whose field and genre hold every word of the term come first, then those holding
-    // some of them, then the others: a store ranks what a listing is about.
+    // The apps whose field and genre hold every word of the term come first, then those whose
+    // keywords hold the words that qualify its last one; no other app ranks: a store ranks what a
+    // listing is about (catalogueRankTier).
     const QStringList words = catalogueTermWords(norm);
-    const QList<QSet<QString>> &fieldWords = fieldWordsOf(platform);
+    const QList<PlaceWords> &fieldWords = fieldWordsOf(platform);
     constexpr double kTierSpan = 100000;
     QList<Standing> others;
     others.reserve(kCatalogueSize);
@@ -440,22 +435,28 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
         const int index = (start + walk * stride) % kCatalogueSize;
         if (!inStore(index, platform) || !a.takesPart(index))
             continue;
+        const std::optional<int> tier = catalogueRankTier(words, fieldWords.at(index).keywords, fieldWords.at(index).withGenre);
+        if (!tier)
+            continue;
         const int from = int(mixed(seed, index, knot) % 25) - 12;
         const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
         const int wobble = int(mixed(seed ^ 0x5bd1e995ull, index, julian) % 5) - 2;
-        const int tier = catalogueFit(words, fieldWords.at(index));
-        others.append({tier * kTierSpan + walk * kSpacing + from + (to - from) * along + wobble, walk, index});
+        // Each app's place in the order is among the apps about the term, so neighbours stand a
+        // few moves apart and trade places now and then.
+        const int place = int(others.size());
+        others.append({*tier * kTierSpan + place * kSpacing + from + (to - from) * along + wobble, walk, index});
     }
     std::sort(others.begin(), others.end(),
               [](const Standing &x, const Standing &y) { return x.score != y.score ? x.score < y.score : x.walk < y.walk; });
+    // Where fewer apps are about the term than the ranking would hold, it is as long as they are:
+    // the places of the apps known for it close up behind the others.
     QList<int> ranking;
-    const int total = std::min(a.total, limit);
-    ranking.reserve(total);
+    ranking.reserve(std::min(a.total, limit));
     qsizetype next = 0;
-    for (int rank = 0; rank < total; ++rank) {
+    for (int rank = 0; rank < a.total && ranking.size() < limit; ++rank) {
         if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd())
             ranking.append(*it);
-        else
+        else if (next < others.size())
             ranking.append(others.at(next++).index);
     }
     return ranking;
@@ -512,7 +513,7 @@ Reply iconImage(const QString &file)
 
 int rankedAppCount(Api &api, const QString &norm, const QString &country, const QString &platform, const QDate &day)
 {
-    return anchorsOf(norm, country, platform, rankingDay(api, day)).total;
+    return int(rankingOf(norm, country, platform, rankingDay(api, day)).size());
 }
 
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,

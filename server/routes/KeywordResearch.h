@@ -30,10 +30,11 @@ struct KeywordFigures {
     bool belowFloor = false;  // App Store: too few searches to measure; Google Play and Mac: no band
     int popularity = 0;       // 5 to 82 on the App Store's scale
     int difficulty = 0;
-    int resultsCount = 0;
     int demandBand = 0;       // 1 to 5, read from the popularity
     bool seasonal = false;
 };
+// How many results the store returns for the term is the length of its ranking (rankedAppCount,
+// routes/Catalogue.h): the competitors pages list exactly that many.
 KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform);
 // The popularity week by week: the Mondays of the `weeks` weeks that end with the week of `day`,
 // oldest first, as {"week", "value"}; a week below the store's threshold has no value. The week of
@@ -44,8 +45,8 @@ QJsonArray popularityTrend(const QString &term, const QString &country, const QS
 void insertKeywordFigures(QJsonObject &row, const KeywordFigures &figures, const QString &platform);
 // The demand band of a keyword as a wire object {"band", "label"}.
 QJsonObject demandBandJson(int band);
-// The apps a row of a keyword shows beside it: the leading apps of the keyword's ranking (none for
-// some keywords), the same on research, the lists and an app's keywords.
+// The apps a row of a keyword shows beside it: the leading apps of the keyword's ranking (fewer
+// only where the ranking lists fewer), the same on research, the lists and an app's keywords.
 QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &country, const QString &platform);
 
 // Starts the computation of a term in a storefront and store (nothing when it already started).

@@ -146,6 +146,8 @@ struct ResolveContext {
     qint64 pendingMs = 0;
     qint64 estimateMs = 0;
     QStringList weeks;
+    qint64 dailyCheckMs = 0;  // the store's latest daily check (storeCheckedAt)
+    qint64 storeNowMs = 0;    // the store's now (storeNow): a fixed day ends its clock
 };
 
 // The popularity of the weeks named (Mondays, oldest first, the current week last): a seasonal or
@@ -212,7 +214,7 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
     // Difficulty is computed after the popularity; a fresh estimate may still lack it.
     if (!(estimated && stableInt({norm, QStringLiteral("nodiff")}, 0, 2) == 0))
         r.insert(QStringLiteral("difficulty"), f.difficulty);
-    r.insert(QStringLiteral("results_count"), f.resultsCount);
+    r.insert(QStringLiteral("results_count"), rankedAppCount(api, norm, country, platform));
     // The top of the same ranking the competitors pages list.
     r.insert(QStringLiteral("competitors"), leadingRankedApps(api, norm, country, platform));
     r.insert(QStringLiteral("computed_at"),
@@ -230,7 +232,11 @@ std::optional<QJsonObject> resultOf(Api &api, const ResolveContext &c, qint64 id
     // About a third of the terms start as estimates and improve later.
     const bool mayEstimate = stableInt({norm, c.country, c.platform, QStringLiteral("estimates")}, 0, 2) == 0;
     const bool estimated = mayEstimate && age < c.pendingMs + c.estimateMs;
-    const qint64 computedAt = estimated ? seen + c.pendingMs : seen + c.pendingMs + (mayEstimate ? c.estimateMs : 0);
+    // A settled term's figures are worked out again at every daily check of the store, with the
+    // week's popularity: they were computed at the latest check since they settled, never after
+    // the store's now.
+    const qint64 settledAt = seen + c.pendingMs + (mayEstimate ? c.estimateMs : 0);
+    const qint64 computedAt = estimated ? seen + c.pendingMs : std::min(std::max(settledAt, c.dailyCheckMs), c.storeNowMs);
     return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.weeks);
 }
 
@@ -242,7 +248,9 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
                           keywordsNowMs(),
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
-                          {}};
+                          {},
+                          storeCheckedAt(api).toMSecsSinceEpoch(),
+                          storeNow(api).toMSecsSinceEpoch()};
 }
 
 ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
@@ -347,7 +355,6 @@ KeywordFigures keywordFigures(const QString &term, const QString &country, const
     f.belowFloor = stableInt({norm, country, platform, QStringLiteral("floor")}, 0, 99) < 6;
     f.seasonal = stableInt({norm, QStringLiteral("seasonal")}, 0, 99) < 20;
     f.difficulty = stableInt({norm, country, platform, QStringLiteral("diff")}, 3, 96);
-    f.resultsCount = stableInt({norm, country, platform, QStringLiteral("count")}, 12, 240);
     f.demandBand = 1 + std::min(4, f.popularity / 17);
     return f;
 }
@@ -382,8 +389,7 @@ void insertKeywordFigures(QJsonObject &row, const KeywordFigures &f, const QStri
 QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &country, const QString &platform)
 {
     const QString norm = normalized(term);
-    const int shown = stableInt({norm, platform, QStringLiteral("shown")}, 0, 9) == 0 ? 0 : 6;
-    return rankedApps(api, norm, country, platform, 0, shown);
+    return rankedApps(api, norm, country, platform, 0, 6);
 }
 
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)

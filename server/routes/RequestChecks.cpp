@@ -270,4 +270,12 @@ bool looksLikeAnotherAddress(const QString &email)
     return false;
 }
 
+std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId)
+{
+    static const QRegularExpression package(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+$"));
+    if (storeId.isEmpty() || platform.compare(QLatin1String("android"), Qt::CaseInsensitive) != 0 || package.match(storeId).hasMatch())
+        return std::nullopt;
+    return QStringLiteral("A Google Play app is named by its package name, such as com.example.app.");
+}
+
 } // namespace standin

@@ -46,6 +46,10 @@ std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const 
 // service does not know; nothing when all pass (an absent or empty item passes).
 std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items);
 
+// Why `storeId` is not how Google Play names an app, by a package name ("com.example.app");
+// nothing when it is, when it is empty or for an Apple store (whose ids come as numbers).
+std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId);
+
 // A country code or storefront as the service keeps it: trimmed and in lower case, so "US" and
 // "us" read the same.
 QString countryCode(const QString &code);

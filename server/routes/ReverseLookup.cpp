@@ -164,6 +164,20 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
             out.append(*r);
     }
     const int wanted = std::min(total, 200);
+    // The long tail of its own keywords the index holds, as people search them ("focus timer
+    // free", "focus timer widget"): each ranks the apps about the keyword.
+    static const char *const kTails[] = {"app", "free", "pro", "widget", "offline", "for beginners", "planner", "tracker", "best", "ai"};
+    const QStringList field = knownKeywords(platform, storeId);
+    for (int i = 0; i < int(field.size() * std::size(kTails)) && out.size() < wanted; ++i) {
+        const QString keyword = normalizedTerm(field.at(i % field.size()));
+        const QString tail = QString::fromLatin1(kTails[i / field.size()]);
+        const QString term = tail == QLatin1String("best") ? tail + QLatin1Char(' ') + keyword : keyword + QLatin1Char(' ') + tail;
+        if (keyword.contains(tail) || listed.contains(term))
+            continue;
+        listed.insert(term);
+        if (const auto r = termRow(api, platform, storeId, country, term, today, checked); r && r->contains(QStringLiteral("position")))
+            out.append(*r);
+    }
     // Beyond those, the index holds the listings' terms: first those near the app's own field
     // (sharing a word with its keywords or genre), then the others.
     const QSet<QString> fieldWords = catalogueFieldWords(knownKeywords(platform, storeId), catalogueGenreOf(catalogueGenre(platform, storeId).value_or(QString())));

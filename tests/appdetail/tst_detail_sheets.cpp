@@ -166,7 +166,7 @@ private slots:
         DetailSheetsPage p({QStringLiteral("habit")}, QStringLiteral("android"));
         {
             std::lock_guard guard(p.env.api().lock());
-            standin::addTrackedKeywords(p.env.api(), p.appId, {QStringLiteral("\"quoted\" planner")}, QStringLiteral("de"));
+            standin::addTrackedKeywords(p.env.api(), p.appId, {QStringLiteral("\"daily\" planner")}, QStringLiteral("de"));
         }
         run(p.model().load());
         const TrackedKeywordRow row = p.keyword(1);
@@ -174,7 +174,7 @@ private slots:
         emit p.page->keywordsTab()->rankingAppsRequested(row.id);
         QCOMPARE(p.sheets<RankingAppsSheet>().size(), 1);
         RankingAppsSheet *sheet = p.sheets<RankingAppsSheet>().first();
-        QCOMPARE(sheet->windowTitle(), QStringLiteral("Apps ranking for “\"quoted\" planner”"));
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Apps ranking for “\"daily\" planner”"));
         const RankingAppsListModel *list = sheet->list()->model();
         QCOMPARE(list->country(), QStringLiteral("de"));
         QCOMPARE(list->term(), row.term);

@@ -288,7 +288,7 @@ private slots:
         testsupport::run(ReverseLookupActions::createList(QStringLiteral("Launch ideas"), {QStringLiteral("a"), QStringLiteral("b")},
                                                           QStringLiteral("us"), StorePlatform::ios, &s.env.client));
         testsupport::run(s.env.model->load());
-        s.env.model->setSearchQuery(QStringLiteral("notes"));
+        s.env.model->setSearchQuery(QStringLiteral("planner"));  // a term many apps are about: a full page of results
         testsupport::run(s.env.model->search());
         s.settle();
         const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));

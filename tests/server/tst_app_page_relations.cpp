@@ -172,6 +172,52 @@ Violations oneListingOneSync(RouteWalk &walk)
     return out;
 }
 
+// The optimizer's live copy of a Google Play app is its store page: the short description and
+// description its page shows, word for word.
+Violations optimizerLiveIsThePage(RouteWalk &walk)
+{
+    Violations out;
+    for (const AppPage &p : appPages(walk)) {
+        const QJsonObject app = p.page[QLatin1String("tracked_app")].toObject();
+        if (app[QLatin1String("platform")].toString() != QLatin1String("android"))
+            continue;
+        const QString path = QStringLiteral("apps/%1/optimize").arg(app[QLatin1String("id")].toInteger());
+        const QJsonObject live = walk.get(path)[QLatin1String("live")].toObject();
+        if (live.isEmpty()) {
+            out << QStringLiteral("%1: %2 has no live listing in its own storefront").arg(p.where, path);
+            continue;
+        }
+        for (const auto &[liveKey, pageKey] : {std::pair{"subtitle", "short_description"}, std::pair{"description", "description"}})
+            if (live[QLatin1String(liveKey)] != app[QLatin1String(pageKey)])
+                out << QStringLiteral("%1: %2 live.%3 %4, the page's %5 %6")
+                           .arg(p.where, path, QLatin1String(liveKey), compact(live[QLatin1String(liveKey)]), QLatin1String(pageKey),
+                                compact(app[QLatin1String(pageKey)]));
+    }
+    return out;
+}
+
+// Every link to the integrations settings is the service's own page, as the settings give it.
+Violations oneIntegrationsLink(RouteWalk &walk)
+{
+    Violations out;
+    const QString link = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("web_integrations_url")].toString();
+    if (!link.endsWith(QLatin1String("/settings/integrations")))
+        out << QStringLiteral("settings/integrations: web_integrations_url %1").arg(compact(link));
+    for (const AppPage &p : appPages(walk)) {
+        const QJsonValue panel = p.page[QLatin1String("play_console")][QLatin1String("settings_url")];
+        if (!panel.isUndefined() && panel.toString() != link)
+            out << QStringLiteral("%1: play_console.settings_url %2, the settings' %3").arg(p.where, compact(panel), link);
+        const qint64 id = p.listed[QLatin1String("id")].toInteger();
+        if (p.listed[QLatin1String("platform")].toString() == QLatin1String("android"))
+            continue;
+        const QJsonObject history = walk.get(QStringLiteral("apps/%1/keyword-history").arg(id));
+        const QJsonValue historyLink = history[QLatin1String("settings_url")];
+        if (!historyLink.isUndefined() && historyLink.toString() != link)
+            out << QStringLiteral("%1: keyword-history settings_url %2, the settings' %3").arg(p.where, compact(historyLink), link);
+    }
+    return out;
+}
+
 Violations bestIsTheHistorysBest(RouteWalk &walk)
 {
     Violations out;
@@ -552,6 +598,10 @@ private slots:
     void anAppHasOneReleaseHistory() { holds(app_page_relations::releaseHistoryIsOnePerApp); }
     void anAppsListingChangesAreItsOwn_data() { testsupport::bothDaysRows(); }
     void anAppsListingChangesAreItsOwn() { holds(app_page_relations::listingChangesAreTheAppsOwn); }
+    void theOptimizersLiveCopyIsThePage_data() { testsupport::bothDaysRows(); }
+    void theOptimizersLiveCopyIsThePage() { holds(app_page_relations::optimizerLiveIsThePage); }
+    void oneIntegrationsLink_data() { testsupport::bothDaysRows(); }
+    void oneIntegrationsLink() { holds(app_page_relations::oneIntegrationsLink); }
 };
 
 QTEST_GUILESS_MAIN(AppPageRelationsTest)

@@ -157,7 +157,8 @@ private slots:
         int changes = 0;
         const standin::Row app{{QStringLiteral("platform"), QStringLiteral("ios")}, {QStringLiteral("store_id"), QStringLiteral("1500007919")}};
         for (int k = 0; k < 20; ++k) {
-            const QString term = QStringLiteral("term %1").arg(k);
+            // Terms its listing is about (its field's words), as only those rank it.
+            const QString term = QStringLiteral("habit tracker %1").arg(k + 1);
             const auto a = standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 1));
             const auto b = standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 2));
             QCOMPARE(standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 1)), a);

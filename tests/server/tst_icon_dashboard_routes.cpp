@@ -215,7 +215,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
         const qint64 second = api.db().lastInsertId();
         for (int i = 0; i < 40; ++i)
             api.db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at) VALUES(?, ?, 'gb', ?)"),
-                          {second, QStringLiteral("keyword %1").arg(i), now});
+                          {second, QStringLiteral("focus timer %1").arg(i), now});  // terms its listing is about
     }
     QJsonObject d = env.call("GET", "dashboard").json().toObject();
     const QJsonArray apps = d.value("apps").toArray();

@@ -264,6 +264,10 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("competitor, negative store number") << post << "apps/{app}/competitors" << QByteArray(R"({"itunes_id":-4})") << "itunes_id";
     QTest::newRow("deepen, fractional store number") << post << "reverse-lookup/deepen" << QByteArray(R"({"itunes_id":1.5,"country":"us"})") << "itunes_id";
     QTest::newRow("renamed view, 1e18 days") << QByteArray("PATCH") << "analytics/{analytics}/views/{view}" << QByteArray(R"({"name":"Long","period_days":1e18})") << "period_days";
+    // A Google Play app named as no Play app is: by a number.
+    QTest::newRow("track, Google Play app by a number") << post << "apps" << QByteArray(R"({"platform":"android","store_id":"6452000003","country":"us"})") << "store_id";
+    QTest::newRow("competitor, Google Play app by a number") << post << "apps/{app}/competitors"
+                                                             << QByteArray(R"({"platform":"android","store_id":"6452000003"})") << "store_id";
     // An address that passes for the demo account's.
     const QByteArray account(R"({"name":"D","device_name":"Desk","password":"secret-pass-1","password_confirmation":"secret-pass-1","terms":true,"email":)");
     QTest::newRow("register, Cyrillic e") << post << "auth/register" << account + R"("d\u0435mo@quenmoor.test"})" << "email";

@@ -13,11 +13,17 @@
 //   - a term's ranking is led by apps about it: each of its first three holds every word of the
 //     term among its own keywords or its genre, for every tracked keyword, keyword gap and keyword
 //     list term;
+//   - a store id reads as its store names apps (a package name on Google Play, a number on the
+//     Apple stores), and a tracked app's store page is its store's page of that id;
+//   - a term's count of results is its ranking's length and the apps beside it its first ones;
+//   - an app ranks only for terms its listing is about (its keywords and genre);
+//   - research's figures date from the walk's day;
 //   - a competitor added from a page reads as its store app does in research and reverse lookup.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CatalogueApps.h"
 #include "routes/TrackedApps.h"
 
 #include <QHash>
@@ -25,6 +31,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -297,6 +304,176 @@ Violations aRankingsLeadersFitTheTerm(RouteWalk &walk)
     return out;
 }
 
+// A store id reads as its store names apps: a package name on Google Play, a number on the Apple
+// stores; and a tracked app's store page is its store's page of that id.
+Violations aStoreIdIsOfItsStoresForm(RouteWalk &walk)
+{
+    Violations out;
+    static const QRegularExpression package(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+$"));
+    static const QRegularExpression number(QStringLiteral("^[1-9][0-9]*$"));
+    const auto check = [&](const QJsonValue &app, const QString &where) {
+        const QString platform = app[QLatin1String("platform")].toString(QStringLiteral("ios"));
+        const QString storeId = app[QLatin1String("store_id")].toString();
+        const bool fits = (platform == QLatin1String("android") ? package : number).match(storeId).hasMatch();
+        if (!fits)
+            out << QStringLiteral("%1: %2 app %3 has store id %4").arg(where, platform, answerText(app[QLatin1String("name")]), answerText(storeId));
+    };
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const QString where = QStringLiteral("apps/%1").arg(id);
+        check(a, QStringLiteral("apps"));
+        const QJsonObject page = walk.page(id);
+        const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+        check(tracked, where);
+        const QString storeId = tracked[QLatin1String("store_id")].toString();
+        const QString url = tracked[QLatin1String("store_url")].toString();
+        const QString wanted = platformOfPage(page) == QLatin1String("android")
+            ? QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId
+            : QStringLiteral("/id") + storeId;
+        if (!url.endsWith(wanted))
+            out << QStringLiteral("%1: store_url %2 for store id %3").arg(where, url, storeId);
+        for (const QJsonValue &c : page[QLatin1String("competitors")].toArray())
+            check(c, where + QStringLiteral(" competitors"));
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray())
+            for (const QJsonValue &r : walk.ranking(k[QLatin1String("term")].toString(), k[QLatin1String("country")].toString(), platformOfPage(page)))
+                check(r, QStringLiteral("ranking of \"%1\" %2 %3").arg(k[QLatin1String("term")].toString(), k[QLatin1String("country")].toString(),
+                                                                      platformOfPage(page)));
+    }
+    return out;
+}
+
+// The store ids of apps, in order.
+QStringList storeIdsOf(const QJsonArray &apps)
+{
+    QStringList out;
+    for (const QJsonValue &a : apps)
+        out << a[QLatin1String("store_id")].toString();
+    return out;
+}
+
+// A term's count of results is its ranking's length, and the apps a row shows beside it are its
+// ranking's first ones: on the app pages' keywords, research and the keyword lists.
+Violations aTermsCountIsItsRanking(RouteWalk &walk)
+{
+    Violations out;
+    const auto check = [&](const QString &term, const QString &country, const QString &platform, const QJsonValue &count,
+                           const QJsonArray &leading, const QString &where) {
+        const QJsonArray ranking = walk.ranking(term, country, platform);
+        if (count.toInteger(-1) != ranking.size())
+            out << QStringLiteral("%1 \"%2\" %3 %4: results_count %5, its ranking lists %6 apps")
+                       .arg(where, term, country, platform, answerText(count))
+                       .arg(ranking.size());
+        const QStringList wanted = storeIdsOf(ranking).mid(0, std::min<qsizetype>(6, ranking.size()));
+        if (storeIdsOf(leading) != wanted)
+            out << QStringLiteral("%1 \"%2\" %3 %4: shows %5 beside it, its ranking starts %6")
+                       .arg(where, term, country, platform, storeIdsOf(leading).join(u','), wanted.join(u','));
+    };
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        const QString where = QStringLiteral("apps/%1").arg(a[QLatin1String("id")].toInteger());
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray()) {
+            if (k[QLatin1String("pending")].toBool() || k[QLatin1String("rank_checked_at")].isNull())
+                continue;
+            const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+            check(term, country, platformOfPage(page), k[QLatin1String("results_count")], k[QLatin1String("apps_in_ranking")].toArray(), where);
+            const QJsonObject research = walk.research(term, country, platformOfPage(page));
+            check(term, country, platformOfPage(page), research[QLatin1String("results_count")], research[QLatin1String("competitors")].toArray(),
+                  QStringLiteral("research"));
+        }
+    }
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
+        for (const QJsonValue &k : walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray())
+            if (!k[QLatin1String("pending")].toBool())
+                check(k[QLatin1String("keyword")][QLatin1String("term")].toString(), k[QLatin1String("country")].toString(),
+                      k[QLatin1String("platform")].toString(QStringLiteral("ios")), k[QLatin1String("results_count")],
+                      k[QLatin1String("apps_in_ranking")].toArray(), QStringLiteral("keyword list"));
+    return out;
+}
+
+// The words of a term a store weighs: wordsOf() without the words every listing says.
+QStringList weighedWords(const QString &term)
+{
+    static const QSet<QString> common{QStringLiteral("app"), QStringLiteral("the"), QStringLiteral("for"), QStringLiteral("and"),
+                                      QStringLiteral("to"),  QStringLiteral("my"),  QStringLiteral("of"),  QStringLiteral("a"),
+                                      QStringLiteral("best"), QStringLiteral("free")};
+    QStringList out;
+    for (const QString &w : term.toLower().split(QRegularExpression(QStringLiteral("[\\s&]+")), Qt::SkipEmptyParts)) {
+        const QString one = wordsOf(w).values().value(0);
+        if (!common.contains(one) && !out.contains(one))
+            out << one;
+    }
+    return out;
+}
+
+// Whether a store app's listing is about a term: its keywords and genre hold every word of it, or
+// its keywords hold every word but the last (the ones that say which kind of the last it is).
+bool listingIsAbout(const QString &platform, const QString &storeId, const QString &name, const QString &term)
+{
+    const QStringList words = weighedWords(term);
+    QSet<QString> own;
+    for (const QString &k : standin::knownKeywords(platform, storeId))
+        own += wordsOf(k);
+    QSet<QString> withGenre = own + wordsOf(standin::storeAppTexts(platform, storeId, name).genres.join(QLatin1Char(' ')));
+    if (words.isEmpty() || std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return withGenre.contains(w); }))
+        return true;
+    return words.size() > 1 && std::all_of(words.cbegin(), words.cend() - 1, [&](const QString &w) { return own.contains(w); });
+}
+
+// An app ranks only for terms its listing is about: every app of the ranking of every tracked
+// keyword, and every term an app's ranking keywords and reverse lookup place it for.
+Violations anAppRanksForTermsAboutIt(RouteWalk &walk)
+{
+    Violations out;
+    QSet<QString> asked;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QString platform = app[QLatin1String("platform")].toString(), storeId = app[QLatin1String("store_id")].toString();
+        const QString name = app[QLatin1String("name")].toString();
+        for (const QString &path : {walk.rankingKeywordsPath(app), walk.reverseLookupPath(app)})
+            for (const QJsonValue &r : walk.get(path)[QLatin1String("rows")].toArray())
+                if (r[QLatin1String("position")].isDouble() && !listingIsAbout(platform, storeId, name, r[QLatin1String("term")].toString()))
+                    out << QStringLiteral("%1: %2 #%3 for \"%4\" (keywords %5)")
+                               .arg(path, name)
+                               .arg(r[QLatin1String("position")].toInt())
+                               .arg(r[QLatin1String("term")].toString(), standin::knownKeywords(platform, storeId).join(QStringLiteral(", ")));
+        for (const QJsonValue &k : walk.page(app[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray()) {
+            const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+            if (asked.contains(platform + country + term.toLower()))
+                continue;
+            asked.insert(platform + country + term.toLower());
+            const QJsonArray ranking = walk.ranking(term, country, platform);
+            for (qsizetype i = 0; i < ranking.size(); ++i)
+                if (!listingIsAbout(platform, ranking[i][QLatin1String("store_id")].toString(), ranking[i][QLatin1String("name")].toString(), term))
+                    out << QStringLiteral("\"%1\" %2 %3 #%4 is %5 (keywords %6)")
+                               .arg(term, country, platform)
+                               .arg(i + 1)
+                               .arg(ranking[i][QLatin1String("name")].toString(),
+                                    standin::knownKeywords(platform, ranking[i][QLatin1String("store_id")].toString()).join(QStringLiteral(", ")));
+        }
+    }
+    return out;
+}
+
+// Research's figures were computed at an instant of the walk's day or the day before, never later
+// than the walk's day ends: a settled term's figures date from the store's daily check.
+Violations researchIsComputedRecently(RouteWalk &walk)
+{
+    Violations out;
+    const QDateTime earliest(walk.today().addDays(-1), QTime(0, 0), Qt::UTC), latest(walk.today().addDays(1), QTime(0, 0), Qt::UTC);
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray()) {
+            const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+            const QString at = walk.research(term, country, platformOfPage(page))[QLatin1String("computed_at")].toString();
+            const QDateTime instant = QDateTime::fromString(at, Qt::ISODate);
+            if (!instant.isValid() || instant < earliest || instant >= latest)
+                out << QStringLiteral("research \"%1\" %2 %3: computed_at %4 on %5").arg(term, country, platformOfPage(page), answerText(at),
+                                                                                       walk.today().toString(Qt::ISODate));
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -307,6 +484,10 @@ const Relation kRelations[] = {
     {"a ranked app is found by its lookup", aRankedAppIsFoundByItsLookup},
     {"a store id names one app", anIdNamesOneApp},
     {"a ranking's leaders fit the term", aRankingsLeadersFitTheTerm},
+    {"a store id is of its store's form", aStoreIdIsOfItsStoresForm},
+    {"a term's count is its ranking", aTermsCountIsItsRanking},
+    {"an app ranks for terms about it", anAppRanksForTermsAboutIt},
+    {"research is computed recently", researchIsComputedRecently},
 };
 
 } // namespace ranking_relations
@@ -328,6 +509,56 @@ private slots:
         const QStringList violations = ranking_relations::kRelations[relation].check(walk);
         QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+
+    // A data folder of an earlier version holds the Google Play apps tracked beside the demo's own
+    // (and a competitor added of one) under the numbers they had: after a restart each reads by
+    // its package name, with its store page of that name.
+    void olderNumberedPlayAppsReadByTheirPackageName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QHash<QString, QString> numberOf;  // package name -> the number an earlier version gave it
+        {
+            testsupport::RouteWalk first(dir.path(), QDate(2024, 3, 10));
+            qint64 owner = 0;
+            for (const QJsonValue &a : first.trackedApps())
+                if (a[QLatin1String("platform")].toString() == QLatin1String("ios") && a[QLatin1String("owned")].toBool())
+                    owner = a[QLatin1String("id")].toInteger();
+            auto &api = first.api();
+            std::lock_guard guard(api.lock());
+            for (const standin::KnownCatalogueApp &k : standin::knownCatalogueApps())
+                if (!k.formerStoreId.isEmpty()) {
+                    numberOf.insert(k.storeId, k.formerStoreId);
+                    api.db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = ? WHERE platform = ? AND store_id = ?"),
+                                  {k.formerStoreId, k.platform, k.storeId});
+                    api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),
+                                  {owner, k.platform, k.formerStoreId, k.entry.name});
+                }
+        }
+        QVERIFY(numberOf.size() >= 7);
+        testsupport::RouteWalk second(dir.path(), QDate(2024, 3, 11));
+        QStringList read;
+        for (const QJsonValue &a : second.trackedApps()) {
+            const QString storeId = a[QLatin1String("store_id")].toString();
+            QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == storeId; }),
+                     qPrintable(QStringLiteral("%1 still reads as %2").arg(a[QLatin1String("name")].toString(), storeId)));
+            if (numberOf.contains(storeId)) {
+                read << storeId;
+                const QJsonObject page = second.page(a[QLatin1String("id")].toInteger());
+                QCOMPARE(page[QLatin1String("tracked_app")][QLatin1String("store_url")].toString(),
+                         QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId);
+                for (const QJsonValue &c : page[QLatin1String("competitors")].toArray())
+                    QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == c[QLatin1String("store_id")].toString(); }),
+                             qPrintable(QStringLiteral("a competitor of %1 reads as %2").arg(a[QLatin1String("name")].toString(), c[QLatin1String("store_id")].toString())));
+            }
+        }
+        QCOMPARE(read.size(), numberOf.size());
+        for (const QJsonValue &a : second.trackedApps())
+            if (a[QLatin1String("platform")].toString() == QLatin1String("ios") && a[QLatin1String("owned")].toBool())
+                for (const QJsonValue &c : second.page(a[QLatin1String("id")].toInteger())[QLatin1String("competitors")].toArray())
+                    QVERIFY2(!std::any_of(numberOf.cbegin(), numberOf.cend(), [&](const QString &n) { return n == c[QLatin1String("store_id")].toString(); }),
+                             qPrintable(QStringLiteral("competitor %1").arg(c[QLatin1String("store_id")].toString())));
     }
 
     // A competitor added from a page is the store app of its id: the name, seller, rating,
