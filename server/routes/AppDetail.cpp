@@ -381,6 +381,15 @@ QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today)
     return variantAppStorePanel(api, app, std::nullopt, variantOf(api, app), today).value(QStringLiteral("series")).toArray();
 }
 
+QJsonObject appPageStorePanel(Api &api, const Row &app, const QDate &today)
+{
+    ensurePanelVariantSchema(api);
+    const PanelVariant variant = variantOf(api, app);
+    if (str(app, "platform") == QLatin1String("android"))
+        return variant >= PanelVariant::playReady ? playPanel(app, variant, today) : playConsolePanel(app, today);
+    return variantAppStorePanel(api, app, std::nullopt, variant, today);
+}
+
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
 {
     ensurePanelVariantSchema(api);

@@ -13,7 +13,13 @@
 //   - "a day" is of the days the app collected on: the funnel's and the activity's daily series
 //     begin on the first day of the app's data and end on its last, one entry per day;
 //   - the funnel's store downloads follow the country filter and no other;
-//   - the funnel, Setup and Compare list the same onboarding steps.
+//   - the funnel, Setup and Compare list the same onboarding steps;
+//   - the funnel's store downloads are the days of the app page's store series, and the first
+//     opens of those days no more than the store installed;
+//   - a funnel stage's share of the one it is measured against is of the installs that reached
+//     both, and what it dropped the rest;
+//   - the filter options count as the reports (a scaled count, the installs collected);
+//   - Activity's screens come the most views first.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -365,6 +371,166 @@ QStringList oneListOfSteps(RouteWalk &walk)
     return out;
 }
 
+// ---- one record of an app's downloads ----
+
+// The tracked app behind an analytics app (the same store id and store).
+QJsonObject trackedAppOf(RouteWalk &walk, const QJsonValue &app)
+{
+    for (const QJsonValue &t : walk.trackedApps())
+        if (t[QLatin1String("store_id")] == app[QLatin1String("store_id")] && t[QLatin1String("platform")] == app[QLatin1String("platform")])
+            return t.toObject();
+    return {};
+}
+
+// The funnel's store downloads are the days of the app page's store series within the funnel's
+// period (App Store first-time downloads, Google Play user installs), absent exactly when the
+// page shows no store figures; and the installs the SDK saw on those days are no more than the
+// store's installations (first downloads and reinstalls) of them.
+QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
+{
+    QStringList out;
+    int compared = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject tracked = trackedAppOf(walk, app);
+        if (tracked.isEmpty()) {
+            out << QStringLiteral("%1: no tracked app with its store id").arg(appLabel(app));
+            continue;
+        }
+        const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
+        const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
+        const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
+        const QJsonObject page = walk.page(idOf(tracked));
+        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+        const QJsonArray series = page[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray();
+        if (series.isEmpty()) {
+            if (funnel.contains(QLatin1String("store_downloads")))
+                out << QStringLiteral("%1: store downloads %2 while its page shows no store series")
+                           .arg(appLabel(app))
+                           .arg(funnel[QLatin1String("store_downloads")].toDouble());
+            continue;
+        }
+        double downloads = 0;
+        for (const QJsonValue &day : series) {
+            const QString date = day[QLatin1String("date")].toString();
+            if (date >= from && date <= to)
+                downloads += day[QLatin1String(play ? "installs" : "downloads")].toDouble();
+        }
+        ++compared;
+        if (!funnel.contains(QLatin1String("store_downloads")) || !sameNumber(funnel[QLatin1String("store_downloads")].toDouble(), downloads))
+            out << QStringLiteral("%1: funnel store downloads %2 %3..%4, its page's series %5")
+                       .arg(appLabel(app), funnel[QLatin1String("store_downloads")].toVariant().toString(), from, to)
+                       .arg(downloads);
+        // First opens on the days the store reported, against what the store installed on them.
+        double opened = 0, installed = 0;
+        QSet<QString> reported;
+        for (const QJsonValue &day : series) {
+            const QString date = day[QLatin1String("date")].toString();
+            if (date >= from && date <= to) {
+                reported.insert(date);
+                installed += play ? day[QLatin1String("installs")].toDouble()
+                                  : day[QLatin1String("downloads")].toDouble() + day[QLatin1String("redownloads")].toDouble();
+            }
+        }
+        for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray())
+            if (reported.contains(day[QLatin1String("date")].toString()))
+                opened += day[QLatin1String("installs")].toDouble();
+        if (opened > installed)
+            out << QStringLiteral("%1: %2 first opens on the store's days, the store installed %3").arg(appLabel(app)).arg(opened).arg(installed);
+    }
+    if (compared == 0)
+        out << QStringLiteral("no analytics app has store figures on its page");
+    return out;
+}
+
+// ---- a stage measured against the one before it ----
+
+// Every stage's share of the one it is measured against is a share (the installs that reached
+// both), at most 1, and what was dropped is the rest of that stage: no funnel step goes up.
+QStringList stagesAreSharesOfTheStageBefore(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonArray steps = report(walk, app, QStringLiteral("funnel"))[QLatin1String("steps")].toArray();
+        QHash<QString, double> countOf;
+        for (const QJsonValue &st : steps)
+            countOf.insert(st[QLatin1String("id")].toString(), st[QLatin1String("count")].toDouble());
+        for (const QJsonValue &st : steps) {
+            if (!st[QLatin1String("from_previous")].isDouble())
+                continue;
+            const double share = st[QLatin1String("from_previous")].toDouble();
+            const double previous = countOf.value(st[QLatin1String("previous")].toString());
+            if (share > 1 + 1e-9 || share < 0)
+                out << QStringLiteral("%1: %2 is %3 of %4").arg(appLabel(app), st[QLatin1String("id")].toString()).arg(share).arg(st[QLatin1String("previous")].toString());
+            if (share * previous > st[QLatin1String("count")].toDouble() + 1e-6)
+                out << QStringLiteral("%1: %2 of %3 reached %4, more than its %5").arg(appLabel(app)).arg(share * previous).arg(st[QLatin1String("previous")].toString(), st[QLatin1String("id")].toString()).arg(st[QLatin1String("count")].toDouble());
+            if (st[QLatin1String("drop_off")].isDouble() && !sameNumber(st[QLatin1String("drop_off")].toDouble() + share * previous, previous))
+                out << QStringLiteral("%1: %2 dropped %3 of %4 with a share of %5")
+                           .arg(appLabel(app), st[QLatin1String("id")].toString())
+                           .arg(st[QLatin1String("drop_off")].toDouble())
+                           .arg(previous)
+                           .arg(share);
+        }
+    }
+    return out;
+}
+
+// ---- the filter options count as the reports do ----
+
+// Each value of the options' filters and user properties carries the reports' scaled count and
+// its collected installs: over a filter, the counts add up to the funnel's cohort and the
+// installs to its installs (a sampled app's too).
+QStringList optionsCountAsTheReports(RouteWalk &walk)
+{
+    QStringList out;
+    int sampled = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject cohort = report(walk, app, QStringLiteral("funnel"))[QLatin1String("cohort")].toObject();
+        const QJsonObject options = report(walk, app, QStringLiteral("options"))[QLatin1String("filters")].toObject();
+        sampled += cohort[QLatin1String("count")].toDouble() > cohort[QLatin1String("installs")].toDouble();
+        for (const char *filter : {"versions", "platforms", "countries"}) {
+            double count = 0;
+            qint64 installs = 0;
+            for (const QJsonValue &o : options[QLatin1String(filter)].toArray()) {
+                count += o[QLatin1String("count")].toDouble();
+                installs += o[QLatin1String("installs")].toInteger();
+            }
+            if (!sameNumber(count, cohort[QLatin1String("count")].toDouble()) || installs != cohort[QLatin1String("installs")].toInteger())
+                out << QStringLiteral("%1: %2 count %3 and installs %4, the funnel's cohort %5 and %6")
+                           .arg(appLabel(app), QLatin1String(filter))
+                           .arg(count)
+                           .arg(installs)
+                           .arg(cohort[QLatin1String("count")].toDouble())
+                           .arg(cohort[QLatin1String("installs")].toInteger());
+        }
+    }
+    if (sampled == 0)
+        out << QStringLiteral("no sampled analytics app");
+    return out;
+}
+
+// ---- a top list in the order of its figure ----
+
+// Activity's screens come the most views first, "Other screens" last.
+QStringList screensComeByViews(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonArray screens = report(walk, app, QStringLiteral("activity"))[QLatin1String("screens")].toArray();
+        for (qsizetype i = 1; i < screens.size(); ++i) {
+            const QJsonValue a = screens[i - 1], b = screens[i];
+            if (a[QLatin1String("value")].toString() == QLatin1String("__other__"))
+                out << QStringLiteral("%1: other screens before %2").arg(appLabel(app), b[QLatin1String("value")].toString());
+            else if (b[QLatin1String("value")].toString() != QLatin1String("__other__") && a[QLatin1String("events")].toDouble() < b[QLatin1String("events")].toDouble())
+                out << QStringLiteral("%1: %2 (%3) before %4 (%5)")
+                           .arg(appLabel(app), a[QLatin1String("value")].toString())
+                           .arg(a[QLatin1String("events")].toDouble())
+                           .arg(b[QLatin1String("value")].toString())
+                           .arg(b[QLatin1String("events")].toDouble());
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<QStringList(RouteWalk &)> check;
@@ -379,6 +545,10 @@ const QList<Relation> &relations()
         {"a day is of the days of data", aDayIsOfTheDaysOfData},
         {"store downloads follow the country alone", storeDownloadsFollowTheCountryAlone},
         {"one list of steps", oneListOfSteps},
+        {"store downloads are the store's record", storeDownloadsAreTheStoresRecord},
+        {"a stage is a share of the one before", stagesAreSharesOfTheStageBefore},
+        {"options count as the reports", optionsCountAsTheReports},
+        {"screens come by views", screensComeByViews},
     };
     return all;
 }
