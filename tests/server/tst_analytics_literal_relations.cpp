@@ -510,7 +510,8 @@ QStringList optionsCountAsTheReports(RouteWalk &walk)
 
 // ---- a top list in the order of its figure ----
 
-// Activity's screens come the most views first, "Other screens" last.
+// Activity's screens come the most views first, "Other screens" placed by its views too (the
+// list is drawn as sent, as a top list).
 QStringList screensComeByViews(RouteWalk &walk)
 {
     QStringList out;
@@ -518,9 +519,7 @@ QStringList screensComeByViews(RouteWalk &walk)
         const QJsonArray screens = report(walk, app, QStringLiteral("activity"))[QLatin1String("screens")].toArray();
         for (qsizetype i = 1; i < screens.size(); ++i) {
             const QJsonValue a = screens[i - 1], b = screens[i];
-            if (a[QLatin1String("value")].toString() == QLatin1String("__other__"))
-                out << QStringLiteral("%1: other screens before %2").arg(appLabel(app), b[QLatin1String("value")].toString());
-            else if (b[QLatin1String("value")].toString() != QLatin1String("__other__") && a[QLatin1String("events")].toDouble() < b[QLatin1String("events")].toDouble())
+            if (a[QLatin1String("events")].toDouble() < b[QLatin1String("events")].toDouble())
                 out << QStringLiteral("%1: %2 (%3) before %4 (%5)")
                            .arg(appLabel(app), a[QLatin1String("value")].toString())
                            .arg(a[QLatin1String("events")].toDouble())
