@@ -19,7 +19,8 @@
 //   - a funnel stage's share of the one it is measured against is of the installs that reached
 //     both, and what it dropped the rest;
 //   - the filter options count as the reports (a scaled count, the installs collected);
-//   - Activity's screens come the most views first.
+//   - Activity's screens come the most views first;
+//   - what Live showed of an install stays on its page and in the installs list later on.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -530,6 +531,77 @@ QStringList screensComeByViews(RouteWalk &walk)
     return out;
 }
 
+// ---- one install, one record ----
+
+// What Live showed of an install at one minute stays on its page and in its row of the installs
+// list later on (asked 20 minutes later, when more installs have opened the app): its events are
+// still its own, it was last seen no earlier and had no fewer sessions. Asked at the fixed day
+// alone (the stream's clock is set twice), then set back.
+QStringList anInstallIsOneRecord(RouteWalk &walk)
+{
+    QStringList out;
+    if (walk.realToday())
+        return out;
+    const QString at = walk.today().toString(Qt::ISODate);
+    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z");
+    int followed = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        walk.api().setSetting(QStringLiteral("analytics.live_now"), first);
+        const QString livePath = QStringLiteral("analytics/%1/live").arg(idOf(app));
+        const QString listPath = QStringLiteral("analytics/%1/installs").arg(idOf(app));
+        QHash<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
+        for (const QJsonValue &e : walk.askAgain(livePath)[QLatin1String("events")].toArray())
+            if (e[QLatin1String("install_row")].isDouble())
+                liveOf[e[QLatin1String("install_row")].toInteger()].insert(e[QLatin1String("id")].toInteger());
+        QHash<qint64, QJsonObject> rowsBefore;
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
+            rowsBefore.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        walk.api().setSetting(QStringLiteral("analytics.live_now"), later);
+        QHash<qint64, QJsonObject> rowsAfter;
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
+            rowsAfter.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        int asked = 0;
+        for (auto it = liveOf.constBegin(); it != liveOf.constEnd() && asked < 4; ++it, ++asked) {
+            const QString pagePath = QStringLiteral("analytics/%1/installs/%2").arg(idOf(app)).arg(it.key());
+            const QJsonObject page = walk.askAgain(pagePath);
+            // Every page of its events, newest first.
+            QSet<qint64> onPage;
+            for (QJsonObject p = page;;) {
+                for (const QJsonValue &session : p[QLatin1String("sessions")].toArray())
+                    for (const QJsonValue &e : session[QLatin1String("events")].toArray())
+                        onPage.insert(e[QLatin1String("id")].toInteger());
+                if (!p[QLatin1String("next_before")].isString())
+                    break;
+                p = walk.askAgain(pagePath + QStringLiteral("?before=") + p[QLatin1String("next_before")].toString());
+            }
+            for (const qint64 id : it.value())
+                if (!onPage.contains(id))
+                    out << QStringLiteral("%1: install %2's live event %3 at %4 is not on its page at %5").arg(appLabel(app)).arg(it.key()).arg(id).arg(first, later);
+            ++followed;
+            if (!rowsBefore.contains(it.key()))
+                continue;
+            const QJsonObject before = rowsBefore.value(it.key());
+            const QJsonObject header = page[QLatin1String("header")].toObject();
+            if (header[QLatin1String("last_seen_at")].toString() < before[QLatin1String("last_seen_at")].toString()
+                || header[QLatin1String("sessions")].toInteger() < before[QLatin1String("sessions")].toInteger())
+                out << QStringLiteral("%1: install %2 last seen %3 with %4 sessions in the list at %5, its page at %6 says %7 and %8")
+                           .arg(appLabel(app))
+                           .arg(it.key())
+                           .arg(before[QLatin1String("last_seen_at")].toString())
+                           .arg(before[QLatin1String("sessions")].toInteger())
+                           .arg(first, later, header[QLatin1String("last_seen_at")].toString())
+                           .arg(header[QLatin1String("sessions")].toInteger());
+            if (rowsAfter.contains(it.key()) && rowsAfter.value(it.key())[QLatin1String("last_seen_at")] != header[QLatin1String("last_seen_at")])
+                out << QStringLiteral("%1: install %2 last seen %3 in the list, %4 on its page").arg(appLabel(app)).arg(it.key())
+                           .arg(rowsAfter.value(it.key())[QLatin1String("last_seen_at")].toString(), header[QLatin1String("last_seen_at")].toString());
+        }
+    }
+    walk.api().setSetting(QStringLiteral("analytics.live_now"), QString());
+    if (followed == 0)
+        out << QStringLiteral("no install seen live");
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<QStringList(RouteWalk &)> check;
@@ -548,6 +620,7 @@ const QList<Relation> &relations()
         {"a stage is a share of the one before", stagesAreSharesOfTheStageBefore},
         {"options count as the reports", optionsCountAsTheReports},
         {"screens come by views", screensComeByViews},
+        {"an install is one record", anInstallIsOneRecord},
     };
     return all;
 }
