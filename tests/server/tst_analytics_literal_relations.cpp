@@ -20,7 +20,10 @@
 //     both, and what it dropped the rest;
 //   - the filter options count as the reports (a scaled count, the installs collected);
 //   - Activity's screens come the most views first;
-//   - what Live showed of an install stays on its page and in the installs list later on.
+//   - what Live showed of an install stays on its page and in the installs list later on;
+//   - one trial and one paid window for an app's funnel, paywalls and comparisons, and one pair
+//     for the home's summaries;
+//   - retention's averages pool the weeks that show each day, fewer for a later day.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -446,7 +449,8 @@ QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
 // ---- a stage measured against the one before it ----
 
 // Every stage's share of the one it is measured against is a share (the installs that reached
-// both), at most 1, and what was dropped is the rest of that stage: no funnel step goes up.
+// both), at most 1, and what was dropped is the rest of that stage; a funnel step goes up only
+// past an optional step.
 QStringList stagesAreSharesOfTheStageBefore(RouteWalk &walk)
 {
     QStringList out;
@@ -455,6 +459,16 @@ QStringList stagesAreSharesOfTheStageBefore(RouteWalk &walk)
         QHash<QString, double> countOf;
         for (const QJsonValue &st : steps)
             countOf.insert(st[QLatin1String("id")].toString(), st[QLatin1String("count")].toDouble());
+        // A stage that holds more installs than the one listed above it comes after an optional
+        // step, measured against the stage above that step.
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            if (steps[i][QLatin1String("count")].toDouble() > steps[i - 1][QLatin1String("count")].toDouble() && !steps[i - 1][QLatin1String("optional")].toBool()
+                && !steps[i][QLatin1String("optional")].toBool())
+                out << QStringLiteral("%1: %2 (%3) after %4 (%5), which is not optional")
+                           .arg(appLabel(app), steps[i][QLatin1String("id")].toString())
+                           .arg(steps[i][QLatin1String("count")].toDouble())
+                           .arg(steps[i - 1][QLatin1String("id")].toString())
+                           .arg(steps[i - 1][QLatin1String("count")].toDouble());
         for (const QJsonValue &st : steps) {
             if (!st[QLatin1String("from_previous")].isDouble())
                 continue;
@@ -602,6 +616,80 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
     return out;
 }
 
+// ---- conversion windows ----
+
+// One trial window and one paid window for an app's funnel, its paywalls and its comparisons
+// (the funnel's stages, Paywall's fair figures, Compare's tests); the home's summary has windows
+// of its own (shorter, so that a young period has installs old enough), the same for every app.
+QStringList oneWindowPerFigure(RouteWalk &walk)
+{
+    QStringList out;
+    std::optional<std::pair<qint64, qint64>> summaryWindows;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject windows = app[QLatin1String("summary")][QLatin1String("windows")].toObject();
+        const std::pair<qint64, qint64> summary{windows[QLatin1String("trial")][QLatin1String("days")].toInteger(),
+                                                windows[QLatin1String("paid")][QLatin1String("days")].toInteger()};
+        if (!summaryWindows)
+            summaryWindows = summary;
+        else if (*summaryWindows != summary)
+            out << QStringLiteral("%1: the summary's windows %2 and %3 days, another app's %4 and %5")
+                       .arg(appLabel(app))
+                       .arg(summary.first)
+                       .arg(summary.second)
+                       .arg(summaryWindows->first)
+                       .arg(summaryWindows->second);
+        QHash<QString, QHash<QString, qint64>> days;  // metric -> route -> days
+        for (const QJsonValue &st : report(walk, app, QStringLiteral("funnel"))[QLatin1String("steps")].toArray())
+            if (st[QLatin1String("within_window")].isObject())
+                days[st[QLatin1String("kind")].toString()].insert(QStringLiteral("funnel"), st[QLatin1String("within_window")][QLatin1String("days")].toInteger());
+        const QJsonObject paywall = report(walk, app, QStringLiteral("paywall"))[QLatin1String("within_window")].toObject();
+        for (const char *metric : {"trial", "paid"})
+            if (paywall[QLatin1String(metric)].isObject())
+                days[QLatin1String(metric)].insert(QStringLiteral("paywall"), paywall[QLatin1String(metric)][QLatin1String("days")].toInteger());
+        const QJsonObject compare = report(walk, app, QStringLiteral("compare"), QStringLiteral("dimension=variant"))[QLatin1String("report")].toObject();
+        for (const QJsonValue &t : compare[QLatin1String("tests")].toArray())
+            days[t[QLatin1String("metric")].toString()].insert(QStringLiteral("compare"), t[QLatin1String("window_days")].toInteger());
+        for (const char *metric : {"trial", "paid"}) {
+            const QHash<QString, qint64> of = days.value(QLatin1String(metric));
+            if (of.size() < 2 || QSet<qint64>(of.cbegin(), of.cend()).size() != 1) {
+                QStringList told;
+                for (auto it = of.constBegin(); it != of.constEnd(); ++it)
+                    told << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+                out << QStringLiteral("%1: %2 windows %3").arg(appLabel(app), QLatin1String(metric), told.join(QStringLiteral(", ")));
+            }
+        }
+    }
+    return out;
+}
+
+// ---- retention's days ----
+
+// Each day's average pools the weeks that show that day, and a later day is shown by no more
+// weeks than an earlier one (a week shows day N once its newest install has lived through it).
+QStringList retentionPoolsTheWeeksThatShowADay(RouteWalk &walk)
+{
+    QStringList out;
+    const QStringList keys = {"d1", "d3", "d7", "d14", "d30"};
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject r = walk.get(QStringLiteral("analytics/%1/retention").arg(idOf(app)));
+        const QJsonArray cohorts = r[QLatin1String("cohorts")].toArray();
+        double previous = -1;
+        for (const QString &key : keys) {
+            double pooled = 0;
+            for (const QJsonValue &c : cohorts)
+                if (c[key].isDouble())
+                    pooled += c[QLatin1String("count")].toDouble();
+            const double average = r[QLatin1String("average")][key][QLatin1String("count")].toDouble();
+            if (!sameNumber(average, pooled))
+                out << QStringLiteral("%1: %2 averages %3 installs, its weeks that show it hold %4").arg(appLabel(app), key).arg(average).arg(pooled);
+            if (previous >= 0 && average > previous)
+                out << QStringLiteral("%1: %2 counts %3 installs, more than the day before it (%4)").arg(appLabel(app), key).arg(average).arg(previous);
+            previous = average;
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<QStringList(RouteWalk &)> check;
@@ -621,6 +709,8 @@ const QList<Relation> &relations()
         {"options count as the reports", optionsCountAsTheReports},
         {"screens come by views", screensComeByViews},
         {"an install is one record", anInstallIsOneRecord},
+        {"one window per figure", oneWindowPerFigure},
+        {"retention pools the weeks that show a day", retentionPoolsTheWeeksThatShowADay},
     };
     return all;
 }
