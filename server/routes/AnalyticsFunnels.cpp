@@ -214,6 +214,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
 
     const QList<OnboardingStage> &stages = onboardingStages();
     const int stageCount = int(stages.size());
+    Q_ASSERT(stageCount <= 32);  // a bit per stage in reachedSets
     QList<double> reached(stageCount, 0.0);
     QList<QList<double>> gaps(stageCount);
     analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
