@@ -40,24 +40,24 @@ QHash<QString, QString> funnelsQueryOf(const Call &call)
 // The row key under which the funnel finds the app's own listing changes.
 const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
 
-// The row key under which the funnel finds its app page's store panel.
-const QString kFunnelStorePanelKey = QStringLiteral("app_store_panel");
+// The row keys under which the funnel finds what its app page's store panel is made of: the
+// tracked app's row, its page's variant and the store's today.
+const QString kFunnelStoreAppKey = QStringLiteral("store_app");
+const QString kFunnelStoreVariantKey = QStringLiteral("store_panel_variant");
+const QString kFunnelStoreTodayKey = QStringLiteral("store_today");
 
 // Puts the tracked app's own listing changes (appOwnListingChanges(), as its page's timeline
-// lists them on the store's today) in the inbox row, for the funnel's markers, and the store
-// panel of its page (appPageStorePanel()), for its store downloads.
+// lists them on the store's today) in the inbox row, for the funnel's markers, and what the store
+// panel of its page is made of (appPageStorePanel()), for its store downloads.
 void funnelAddListingChanges(Api &api, Row &inbox)
 {
     const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
     inbox.insert(kFunnelListingChangesKey, app ? appOwnListingChanges(api, *app, storeToday(api)) : QJsonArray());
-    QJsonObject panel;
     if (app) {
-        const QJsonObject page = appPageStorePanel(api, *app, storeToday(api));
-        for (const char *key : {"series", "territories", "countries"})
-            if (page.contains(QLatin1String(key)))
-                panel.insert(QLatin1String(key), page.value(QLatin1String(key)));
+        inbox.insert(kFunnelStoreAppKey, *app);
+        inbox.insert(kFunnelStoreVariantKey, int(appPanelVariant(api, *app)));
+        inbox.insert(kFunnelStoreTodayKey, storeToday(api));
     }
-    inbox.insert(kFunnelStorePanelKey, panel);
 }
 
 struct FunnelsContext {
@@ -170,11 +170,14 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
 // Play user installs) over the days it holds within the period. A country keeps its share of
 // them as the page's markets table splits the store's last 30 days (a country the store does not
 // list reads 0); no other filter applies. None when the app's page shows no store figures (not
-// the user's app, a store not connected or still syncing). funnelAddListingChanges() put the
-// page's panel in the row.
+// the user's app, a store not connected or still syncing). funnelAddListingChanges() put what
+// the page's panel is made of in the row.
 std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter &f)
 {
-    const QJsonObject panel = inbox.value(kFunnelStorePanelKey).toJsonObject();
+    if (!inbox.contains(kFunnelStoreAppKey))
+        return std::nullopt;
+    const QJsonObject panel = appPageStorePanel(inbox.value(kFunnelStoreAppKey).toMap(), PanelVariant(inbox.value(kFunnelStoreVariantKey).toInt()),
+                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray());
     const QJsonArray series = panel.value(QLatin1String("series")).toArray();
     if (series.isEmpty())
         return std::nullopt;
