@@ -32,7 +32,7 @@ QJsonArray optionList(const QList<analytics::OptionCount> &list)
 {
     QJsonArray out;
     for (const auto &o : list)
-        out.append(QJsonObject{{"value", o.value}, {"count", o.count}, {"installs", qint64(std::llround(o.count))}});
+        out.append(QJsonObject{{"value", o.value}, {"count", o.count}, {"installs", o.installs}});
     return out;
 }
 
@@ -182,7 +182,7 @@ Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
     for (const auto &[key, values] : o.userProps) {
         QJsonArray vs;
         for (const auto &v : values)
-            vs.append(QJsonObject{{"value", v.value}, {"installs", qint64(std::llround(v.count))}});
+            vs.append(QJsonObject{{"value", v.value}, {"installs", v.installs}});
         userProps.append(QJsonObject{{"key", key}, {"values", vs}});
     }
     return Reply::json(QJsonObject{

@@ -4,9 +4,9 @@
 #include "routes/AnalyticsFunnels.h"
 
 #include "routes/AnalyticsModel.h"
-
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/AppDetail.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -40,12 +40,24 @@ QHash<QString, QString> funnelsQueryOf(const Call &call)
 // The row key under which the funnel finds the app's own listing changes.
 const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
 
+// The row keys under which the funnel finds what its app page's store panel is made of: the
+// tracked app's row, its page's variant and the store's today.
+const QString kFunnelStoreAppKey = QStringLiteral("store_app");
+const QString kFunnelStoreVariantKey = QStringLiteral("store_panel_variant");
+const QString kFunnelStoreTodayKey = QStringLiteral("store_today");
+
 // Puts the tracked app's own listing changes (appOwnListingChanges(), as its page's timeline
-// lists them on the store's today) in the inbox row, for the funnel's markers.
+// lists them on the store's today) in the inbox row, for the funnel's markers, and what the store
+// panel of its page is made of (appPageStorePanel()), for its store downloads.
 void funnelAddListingChanges(Api &api, Row &inbox)
 {
     const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
     inbox.insert(kFunnelListingChangesKey, app ? appOwnListingChanges(api, *app, storeToday(api)) : QJsonArray());
+    if (app) {
+        inbox.insert(kFunnelStoreAppKey, *app);
+        inbox.insert(kFunnelStoreVariantKey, int(appPanelVariant(api, *app)));
+        inbox.insert(kFunnelStoreTodayKey, storeToday(api));
+    }
 }
 
 struct FunnelsContext {
@@ -153,23 +165,41 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
     return v.isEmpty() ? demoDefault : v == QLatin1String("1");
 }
 
-// The installs the store's downloads are set against: those first opened on the period's days
-// in its country, whatever the other filters keep (the store reports its downloads by day and
-// country alone). `cohort` is the funnel's own count, the same when only the country is chosen.
-double storeCountedInstalls(const FunnelsContext &c, const analytics::Filter &f, double cohort)
+// Every download the app's store reported for the period's days, read from the store's one record
+// of them: the series of the app's page (App Store first-time downloads over all devices, Google
+// Play user installs) over the days it holds within the period. A country keeps its share of
+// them as the page's markets table splits the store's last 30 days (a country the store does not
+// list reads 0); no other filter applies. None when the app's page shows no store figures (not
+// the user's app, a store not connected or still syncing). funnelAddListingChanges() put what
+// the page's panel is made of in the row.
+std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter &f)
 {
-    analytics::Filter byCountry;
-    byCountry.from = f.from;
-    byCountry.to = f.to;
-    byCountry.country = f.country;
-    const bool narrowed = f.version || f.platform || f.experiment || f.variant || f.uprop || f.uval || f.did || f.didnt;
-    if (!narrowed)
-        return cohort;
-    double n = 0;
-    for (QDate day = f.from; day <= f.to && day <= c.today; day = day.addDays(1))
-        for (const Install &in : analytics::installsOn(c.shape, day, c.today, c.now))
-            n += byCountry.matches(in, c.today, c.now);
-    return n;
+    if (!inbox.contains(kFunnelStoreAppKey))
+        return std::nullopt;
+    const QJsonObject panel = appPageStorePanel(inbox.value(kFunnelStoreAppKey).toMap(), PanelVariant(inbox.value(kFunnelStoreVariantKey).toInt()),
+                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray());
+    const QJsonArray series = panel.value(QLatin1String("series")).toArray();
+    if (series.isEmpty())
+        return std::nullopt;
+    const bool play = trackedAppPlatform(inbox) == QLatin1String("android");
+    const QLatin1String figure = play ? QLatin1String("installs") : QLatin1String("downloads");
+    double total = 0;
+    for (const QJsonValue &day : series) {
+        const QDate date = QDate::fromString(day[QLatin1String("date")].toString(), Qt::ISODate);
+        if (date >= f.from && date <= f.to)
+            total += day[figure].toDouble();
+    }
+    if (!f.country)
+        return total;
+    double all = 0, inCountry = 0;
+    for (const QJsonValue &row : panel.value(play ? QLatin1String("countries") : QLatin1String("territories")).toArray()) {
+        const double n = row[figure].toDouble();
+        all += n;
+        const QString code = row[play ? QLatin1String("value") : QLatin1String("country")].toString();
+        if (code.compare(*f.country, Qt::CaseInsensitive) == 0)
+            inCountry += n;
+    }
+    return all > 0 ? std::round(total * inCountry / all) : 0.0;
 }
 
 } // namespace
@@ -179,7 +209,6 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     const FunnelsContext c = funnelsContext(api, inbox);
     const analytics::Filter f = analytics::Filter::fromQuery(query, c.today, 30);
     const QList<analytics::CountedInstall> installs = funnelsInstalls(c, f);
-    const qint64 inboxId = inbox.value(QStringLiteral("id")).toLongLong();
     // The plan step shows on every app, as Setup and Compare list it.
     const bool withOptional = funnelVariant(api, "optional", true);
     // The rating prompt's stage shows on every app: reached on the Apple ones, unreached on the
@@ -188,6 +217,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
 
     const QList<OnboardingStage> &stages = onboardingStages();
     const int stageCount = int(stages.size());
+    Q_ASSERT(stageCount <= 32);  // a bit per stage in reachedSets
     QList<double> reached(stageCount, 0.0);
     QList<QList<double>> gaps(stageCount);
     analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
@@ -195,6 +225,17 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     // arrive, those without installs too, so that the funnel's daily series spans the days the
     // activity's does.
     QMap<QDate, std::pair<double, double>> daily;  // installs, completed
+    // How many installs reached each set of stages (a bit per stage): a stage's share of the one it
+    // is measured against counts the installs that reached both.
+    QHash<quint32, double> reachedSets;
+    const auto reachedBoth = [&](int a, int b) {
+        const quint32 both = (quint32(1) << a) | (quint32(1) << b);
+        double n = 0;
+        for (auto it = reachedSets.constBegin(); it != reachedSets.constEnd(); ++it)
+            if ((it.key() & both) == both)
+                n += it.value();
+        return n;
+    };
     QDate lastDay = std::min(f.to, c.today);
     if (const auto end = analytics::collectionEndOf(c.shape))
         lastDay = std::min(lastDay, std::max(*end, f.from));
@@ -207,14 +248,17 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         const Install &in = counted.install;
         const auto path = onboardingPath(counted.journey);
         std::optional<double> last;
+        quint32 mask = 0;
         for (int s = 0; s < stageCount; ++s) {
             if (!path[s])
                 continue;
             reached[s] += 1;
+            mask |= quint32(1) << s;
             if (last && gaps[s].size() < 500)
                 gaps[s].append(*path[s] - *last);
             last = path[s];
         }
+        ++reachedSets[mask];
         analytics::countInWindow(trialWindow, in, counted.journey, Milestone::trial, c.today);
         analytics::countInWindow(paidWindow, in, counted.journey, Milestone::paid, c.today);
         auto &d = daily[in.day];
@@ -224,6 +268,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     const double cohort = reached[0];
     QJsonArray steps;
     QString previousId;
+    int previousStage = 0;
     double previousCount = 0;
     for (int s = 0; s < stageCount; ++s) {
         const OnboardingStage &st = stages[s];
@@ -244,12 +289,15 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
             o.insert(QStringLiteral("from_start"), n / cohort);
         if (!previousId.isEmpty() && !(st.optional && n == 0)) {
             o.insert(QStringLiteral("previous"), previousId);
+            // The share of the installs at the stage measured against that also reached this one
+            // (those who reached it some other way are not of them); the ratio is of the sizes.
+            const double both = reachedBoth(s, previousStage);
             if (previousCount > 0) {
-                o.insert(QStringLiteral("from_previous"), n / previousCount);
+                o.insert(QStringLiteral("from_previous"), both / previousCount);
                 o.insert(QStringLiteral("ratio_to_previous"), n / previousCount);
             }
             if (!st.optional)
-                o.insert(QStringLiteral("drop_off"), std::max(0.0, previousCount - n) * c.scale);
+                o.insert(QStringLiteral("drop_off"), (previousCount - both) * c.scale);
         }
         if (!gaps[s].isEmpty())
             o.insert(QStringLiteral("median_seconds"), funnelsMedian(gaps[s]));
@@ -261,6 +309,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         // An optional step loses nobody: the next stage is measured against the one above it.
         if (!st.optional) {
             previousId = st.id;
+            previousStage = s;
             previousCount = n;
         }
     }
@@ -304,15 +353,19 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                     {"store", trackedAppPlatform(inbox) == QLatin1String("android") ? "google_play" : "app_store"},
                     {"daily", days},
                     {"markers", markers}};
-    static const QStringList kStoreShapes = {"below", "above", "absent", "zero"};
-    const QString storeShape = api.setting(QStringLiteral("analytics.funnel.store_downloads"), kStoreShapes[int(inboxId % 4)]);
-    const double counted = storeCountedInstalls(c, f, cohort) * c.scale;
+    // Tests pin a shape of the figure against the installs ("absent", "zero", "below", "above");
+    // otherwise it is the store's own record.
+    const QString storeShape = api.setting(QStringLiteral("analytics.funnel.store_downloads"));
+    const double counted = cohort * c.scale;
     if (storeShape == QLatin1String("zero"))
         out.insert(QStringLiteral("store_downloads"), 0);
     else if (storeShape == QLatin1String("below"))
         out.insert(QStringLiteral("store_downloads"), std::round(counted / 0.85));
     else if (storeShape == QLatin1String("above"))
         out.insert(QStringLiteral("store_downloads"), std::round(counted * 0.8));
+    else if (storeShape.isEmpty())
+        if (const auto downloads = storeDownloadsOf(inbox, f))
+            out.insert(QStringLiteral("store_downloads"), *downloads);
     return out;
 }
 

@@ -13,9 +13,10 @@ namespace standin {
 
 // The onboarding funnel ("analytics/{id}/funnel") of an inbox for the query's period and filters.
 //
-// Settings that steer it (tests; the demo picks a variant per inbox id):
-//   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the installs first
-//                                       opened in the period's country (no other filter applies)
+// Its store downloads are the store's own record (the series of the app's page). Settings that
+// steer it (tests):
+//   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the funnel's installs,
+//                                       in place of the store's record
 //   "analytics.funnel.optional"         "0": without the plan step (optional, seen by one experiment
 //                                       arm); the demo shows it on every app, as Setup and Compare do
 //   "analytics.funnel.unreached"        "0": without the rating prompt's step (optional, sent by the

@@ -318,13 +318,15 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     const auto [previousFirst, previousLast] = shownDays(periodFirst - span, periodFirst - 1);
     headline.insert(QStringLiteral("previous"), activityFiguresJson(days, previousFirst, previousLast, previousLast, base));
 
-    // Screens by views; past the sixth, the rest as one "__other__" entry.
+    // Screens by views; past the sixth, the rest as one "__other__" entry, placed by its views as
+    // every other entry is (the list is drawn as sent, the most viewed first).
     QList<std::pair<QString, ScreenCount>> ranked;
     for (auto it = screens.begin(); it != screens.end(); ++it)
         ranked.append({it.key(), it.value()});
-    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+    const auto byViews = [](const auto &a, const auto &b) {
         return a.second.events != b.second.events ? a.second.events > b.second.events : a.first < b.first;
-    });
+    };
+    std::sort(ranked.begin(), ranked.end(), byViews);
     if (ranked.size() > 7) {
         ScreenCount other;
         for (int i = 6; i < ranked.size(); ++i) {
@@ -334,6 +336,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
         }
         ranked = ranked.mid(0, 6);
         ranked.append({QStringLiteral("__other__"), other});
+        std::stable_sort(ranked.begin(), ranked.end(), byViews);
     }
     QJsonArray screenList;
     for (const auto &[name, c] : ranked) {

@@ -449,8 +449,9 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
 
 Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
-    QMap<QString, double> versions, platforms, countries;
-    QMap<QString, QMap<QString, double>> arms, props;
+    // Collected installs per value.
+    QMap<QString, qint64> versions, platforms, countries;
+    QMap<QString, QMap<QString, qint64>> arms, props;
     QSet<QString> events;
     const double scale = sampleScale(app);
     // Options list every value of the period, whatever the other filters say.
@@ -462,12 +463,12 @@ Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today
         for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
             if (in.debug)
                 continue;  // never counted in the reports
-            versions[in.version] += scale;
-            platforms[in.platform] += scale;
-            countries[in.country] += scale;
-            arms[in.experiment][in.variant] += scale;
+            versions[in.version] += 1;
+            platforms[in.platform] += 1;
+            countries[in.country] += 1;
+            arms[in.experiment][in.variant] += 1;
             for (auto it = in.userProps.constBegin(); it != in.userProps.constEnd(); ++it)
-                props[it.key()][it.value()] += scale;
+                props[it.key()][it.value()] += 1;
             // Event names: a sample of installs shows every name in use.
             if (seenForEvents < 60) {
                 ++seenForEvents;
@@ -476,10 +477,10 @@ Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today
             }
         }
     }
-    auto sorted = [](const QMap<QString, double> &m) {
+    auto sorted = [scale](const QMap<QString, qint64> &m) {
         QList<OptionCount> out;
         for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-            out.append({it.key(), it.value()});
+            out.append({it.key(), double(it.value()) * scale, it.value()});
         std::stable_sort(out.begin(), out.end(), [](const OptionCount &a, const OptionCount &b) { return a.count > b.count; });
         return out;
     };

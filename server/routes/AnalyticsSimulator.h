@@ -138,9 +138,12 @@ struct Filter {
     bool matches(const Install &install, const QDate &today, int nowSecondOfDay) const;
 };
 
+// A value of the period with its count scaled up by the sample rate, as the reports count, and the
+// collected installs behind it.
 struct OptionCount {
     QString value;
     double count = 0;
+    qint64 installs = 0;
 };
 struct Options {
     QList<OptionCount> versions, platforms, countries;

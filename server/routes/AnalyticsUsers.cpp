@@ -116,14 +116,16 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
     return now;
 }
 
-// The app's recent installs, the pool the live stream draws from (newest last): those that had
-// opened the app by `now`, as the day's kept installs (installsOn() of the day) read them.
+// The app's recent installs, the pool the live stream draws from (newest last): those of the
+// last eight days that had opened the app by `now`, as the day's kept installs (installsOn() of
+// the day) read them.
 QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
 {
     QList<Install> out;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
-    for (QDate day = today.addDays(-6); day <= today; day = day.addDays(1))
+    // A week and a day: the quarters of the last hour draw from the week before each of them.
+    for (QDate day = today.addDays(-7); day <= today; day = day.addDays(1))
         out += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
     return out;
 }
@@ -213,13 +215,22 @@ struct StreamQuarterDraws {
 };
 StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
 {
-    if (pool.isEmpty())
+    // The quarter draws from the pool as it stood when the quarter began: the installs of its day
+    // and the six before that had opened the app by then. So a quarter reads the same however
+    // late it is asked, and an install's live events stay its own as later installs join.
+    const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
+    const QDate oldestDay = quarterStart.date().addDays(-6);
+    QList<int> eligible;
+    for (int i = 0; i < pool.size(); ++i)
+        if (pool[i].day >= oldestDay && QDateTime(pool[i].day, QTime(0, 0).addSecs(pool[i].secondOfDay), Qt::UTC) <= quarterStart)
+            eligible.append(i);
+    if (eligible.isEmpty())
         return {};
     static const QStringList kNames = {"app_open", "screen_view", "screen_view", "onboarding_step", "paywall_view",
                                        "share_trail", "screen_view", "purchase", "app_background", "trail_saved"};
     // One of the ten is a debug build when the pool has one: the developer trying the app.
     QList<int> debugSlots;
-    for (int i = 0; i < pool.size(); ++i)
+    for (const int i : std::as_const(eligible))
         if (pool[i].debug)
             debugSlots.append(i);
     StreamQuarterDraws out;
@@ -230,7 +241,8 @@ StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const QList<Insta
         for (int k = 0; k < n; ++k) {
             const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
             const quint64 pick = usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10));
-            const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))] : int(pick % quint64(pool.size()));
+            const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))]
+                                                                  : eligible[int(pick % quint64(eligible.size()))];
             StreamDraw d;
             LiveItem &item = d.item;
             item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;

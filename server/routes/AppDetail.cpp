@@ -356,6 +356,22 @@ QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today)
     return variantAppStorePanel(api, app, std::nullopt, variantOf(api, app), today).value(QStringLiteral("series")).toArray();
 }
 
+PanelVariant appPanelVariant(Api &api, const Row &app)
+{
+    ensurePanelVariantSchema(api);
+    return variantOf(api, app);
+}
+
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges)
+{
+    if (str(app, "platform") == QLatin1String("android"))
+        return variant >= PanelVariant::playReady ? playPanel(app, variant, today) : playConsolePanel(app, today);
+    const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
+    if (full && num(app, "owned") != 0)
+        return fullAppStorePanel(app, std::nullopt, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, ownChanges);
+    return appStorePanel(app, std::nullopt, today);
+}
+
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
 {
     ensurePanelVariantSchema(api);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -45,6 +46,13 @@ void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
 // App Store panel as GET apps/{id} sends it (empty for an app without one). The dashboard's
 // portfolio adds these up, so it is the sum of what the app pages show. Call under the Api lock.
 QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today);
+// The store panel of the app's page as GET apps/{id} sends it for all devices, in its `variant`
+// (appPanelVariant(), read under the Api lock) with its own listing changes (appOwnListingChanges):
+// its Google Play panel for an Android app ("series" of user installs, "countries"), else its App
+// Store panel ("series" of first-time downloads, "territories"). The store's one record of the
+// app's downloads, which the analytics funnel reads too; it reads no database.
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges);
+PanelVariant appPanelVariant(Api &api, const Row &app);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
 // their page (App Store owned with its whole panel and competitors, owned with analytics being
 // prepared, Google Play connected and pending, Mac), tracked for over a year (400 days of ranks),

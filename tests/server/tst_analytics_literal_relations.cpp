@@ -13,7 +13,17 @@
 //   - "a day" is of the days the app collected on: the funnel's and the activity's daily series
 //     begin on the first day of the app's data and end on its last, one entry per day;
 //   - the funnel's store downloads follow the country filter and no other;
-//   - the funnel, Setup and Compare list the same onboarding steps.
+//   - the funnel, Setup and Compare list the same onboarding steps;
+//   - the funnel's store downloads are the days of the app page's store series, and the first
+//     opens of those days no more than the store installed;
+//   - a funnel stage's share of the one it is measured against is of the installs that reached
+//     both, and what it dropped the rest;
+//   - the filter options count as the reports (a scaled count, the installs collected);
+//   - Activity's screens come the most views first;
+//   - what Live showed of an install stays on its page and in the installs list later on;
+//   - one trial and one paid window for an app's funnel, paywalls and comparisons, and one pair
+//     for the home's summaries;
+//   - retention's averages pool the weeks that show each day, fewer for a later day.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -365,6 +375,321 @@ QStringList oneListOfSteps(RouteWalk &walk)
     return out;
 }
 
+// ---- one record of an app's downloads ----
+
+// The tracked app behind an analytics app (the same store id and store).
+QJsonObject trackedAppOf(RouteWalk &walk, const QJsonValue &app)
+{
+    for (const QJsonValue &t : walk.trackedApps())
+        if (t[QLatin1String("store_id")] == app[QLatin1String("store_id")] && t[QLatin1String("platform")] == app[QLatin1String("platform")])
+            return t.toObject();
+    return {};
+}
+
+// The funnel's store downloads are the days of the app page's store series within the funnel's
+// period (App Store first-time downloads, Google Play user installs), absent exactly when the
+// page shows no store figures; and the installs the SDK saw on those days are no more than the
+// store's installations (first downloads and reinstalls) of them.
+QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
+{
+    QStringList out;
+    int compared = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject tracked = trackedAppOf(walk, app);
+        if (tracked.isEmpty()) {
+            out << QStringLiteral("%1: no tracked app with its store id").arg(appLabel(app));
+            continue;
+        }
+        const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
+        const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
+        const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
+        const QJsonObject page = walk.page(idOf(tracked));
+        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+        const QJsonArray series = page[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray();
+        if (series.isEmpty()) {
+            if (funnel.contains(QLatin1String("store_downloads")))
+                out << QStringLiteral("%1: store downloads %2 while its page shows no store series")
+                           .arg(appLabel(app))
+                           .arg(funnel[QLatin1String("store_downloads")].toDouble());
+            continue;
+        }
+        double downloads = 0;
+        for (const QJsonValue &day : series) {
+            const QString date = day[QLatin1String("date")].toString();
+            if (date >= from && date <= to)
+                downloads += day[QLatin1String(play ? "installs" : "downloads")].toDouble();
+        }
+        ++compared;
+        if (!funnel.contains(QLatin1String("store_downloads")) || !sameNumber(funnel[QLatin1String("store_downloads")].toDouble(), downloads))
+            out << QStringLiteral("%1: funnel store downloads %2 %3..%4, its page's series %5")
+                       .arg(appLabel(app), funnel[QLatin1String("store_downloads")].toVariant().toString(), from, to)
+                       .arg(downloads);
+        // First opens on the days the store reported, against what the store installed on them.
+        double opened = 0, installed = 0;
+        QSet<QString> reported;
+        for (const QJsonValue &day : series) {
+            const QString date = day[QLatin1String("date")].toString();
+            if (date >= from && date <= to) {
+                reported.insert(date);
+                installed += play ? day[QLatin1String("installs")].toDouble()
+                                  : day[QLatin1String("downloads")].toDouble() + day[QLatin1String("redownloads")].toDouble();
+            }
+        }
+        for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray())
+            if (reported.contains(day[QLatin1String("date")].toString()))
+                opened += day[QLatin1String("installs")].toDouble();
+        if (opened > installed)
+            out << QStringLiteral("%1: %2 first opens on the store's days, the store installed %3").arg(appLabel(app)).arg(opened).arg(installed);
+    }
+    if (compared == 0)
+        out << QStringLiteral("no analytics app has store figures on its page");
+    return out;
+}
+
+// ---- a stage measured against the one before it ----
+
+// Every stage's share of the one it is measured against is a share (the installs that reached
+// both), at most 1, and what was dropped is the rest of that stage; a funnel step goes up only
+// past an optional step.
+QStringList stagesAreSharesOfTheStageBefore(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonArray steps = report(walk, app, QStringLiteral("funnel"))[QLatin1String("steps")].toArray();
+        QHash<QString, double> countOf;
+        for (const QJsonValue &st : steps)
+            countOf.insert(st[QLatin1String("id")].toString(), st[QLatin1String("count")].toDouble());
+        // A stage that holds more installs than the one listed above it comes after an optional
+        // step, measured against the stage above that step.
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            if (steps[i][QLatin1String("count")].toDouble() > steps[i - 1][QLatin1String("count")].toDouble() && !steps[i - 1][QLatin1String("optional")].toBool()
+                && !steps[i][QLatin1String("optional")].toBool())
+                out << QStringLiteral("%1: %2 (%3) after %4 (%5), which is not optional")
+                           .arg(appLabel(app), steps[i][QLatin1String("id")].toString())
+                           .arg(steps[i][QLatin1String("count")].toDouble())
+                           .arg(steps[i - 1][QLatin1String("id")].toString())
+                           .arg(steps[i - 1][QLatin1String("count")].toDouble());
+        for (const QJsonValue &st : steps) {
+            if (!st[QLatin1String("from_previous")].isDouble())
+                continue;
+            const double share = st[QLatin1String("from_previous")].toDouble();
+            const double previous = countOf.value(st[QLatin1String("previous")].toString());
+            if (share > 1 + 1e-9 || share < 0)
+                out << QStringLiteral("%1: %2 is %3 of %4").arg(appLabel(app), st[QLatin1String("id")].toString()).arg(share).arg(st[QLatin1String("previous")].toString());
+            if (share * previous > st[QLatin1String("count")].toDouble() + 1e-6)
+                out << QStringLiteral("%1: %2 of %3 reached %4, more than its %5").arg(appLabel(app)).arg(share * previous).arg(st[QLatin1String("previous")].toString(), st[QLatin1String("id")].toString()).arg(st[QLatin1String("count")].toDouble());
+            if (st[QLatin1String("drop_off")].isDouble() && !sameNumber(st[QLatin1String("drop_off")].toDouble() + share * previous, previous))
+                out << QStringLiteral("%1: %2 dropped %3 of %4 with a share of %5")
+                           .arg(appLabel(app), st[QLatin1String("id")].toString())
+                           .arg(st[QLatin1String("drop_off")].toDouble())
+                           .arg(previous)
+                           .arg(share);
+        }
+    }
+    return out;
+}
+
+// ---- the filter options count as the reports do ----
+
+// Each value of the options' filters and user properties carries the reports' scaled count and
+// its collected installs: over a filter, the counts add up to the funnel's cohort and the
+// installs to its installs (a sampled app's too).
+QStringList optionsCountAsTheReports(RouteWalk &walk)
+{
+    QStringList out;
+    int sampled = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject cohort = report(walk, app, QStringLiteral("funnel"))[QLatin1String("cohort")].toObject();
+        const QJsonObject options = report(walk, app, QStringLiteral("options"))[QLatin1String("filters")].toObject();
+        sampled += cohort[QLatin1String("count")].toDouble() > cohort[QLatin1String("installs")].toDouble();
+        for (const char *filter : {"versions", "platforms", "countries"}) {
+            double count = 0;
+            qint64 installs = 0;
+            for (const QJsonValue &o : options[QLatin1String(filter)].toArray()) {
+                count += o[QLatin1String("count")].toDouble();
+                installs += o[QLatin1String("installs")].toInteger();
+            }
+            if (!sameNumber(count, cohort[QLatin1String("count")].toDouble()) || installs != cohort[QLatin1String("installs")].toInteger())
+                out << QStringLiteral("%1: %2 count %3 and installs %4, the funnel's cohort %5 and %6")
+                           .arg(appLabel(app), QLatin1String(filter))
+                           .arg(count)
+                           .arg(installs)
+                           .arg(cohort[QLatin1String("count")].toDouble())
+                           .arg(cohort[QLatin1String("installs")].toInteger());
+        }
+    }
+    if (sampled == 0)
+        out << QStringLiteral("no sampled analytics app");
+    return out;
+}
+
+// ---- a top list in the order of its figure ----
+
+// Activity's screens come the most views first, "Other screens" placed by its views too (the
+// list is drawn as sent, as a top list).
+QStringList screensComeByViews(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonArray screens = report(walk, app, QStringLiteral("activity"))[QLatin1String("screens")].toArray();
+        for (qsizetype i = 1; i < screens.size(); ++i) {
+            const QJsonValue a = screens[i - 1], b = screens[i];
+            if (a[QLatin1String("events")].toDouble() < b[QLatin1String("events")].toDouble())
+                out << QStringLiteral("%1: %2 (%3) before %4 (%5)")
+                           .arg(appLabel(app), a[QLatin1String("value")].toString())
+                           .arg(a[QLatin1String("events")].toDouble())
+                           .arg(b[QLatin1String("value")].toString())
+                           .arg(b[QLatin1String("events")].toDouble());
+        }
+    }
+    return out;
+}
+
+// ---- one install, one record ----
+
+// What Live showed of an install at one minute stays on its page and in its row of the installs
+// list later on (asked 20 minutes later, when more installs have opened the app): its events are
+// still its own, it was last seen no earlier and had no fewer sessions. Asked at the fixed day
+// alone (the stream's clock is set twice), then set back.
+QStringList anInstallIsOneRecord(RouteWalk &walk)
+{
+    QStringList out;
+    if (walk.realToday())
+        return out;
+    const QString at = walk.today().toString(Qt::ISODate);
+    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z");
+    int followed = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        walk.api().setSetting(QStringLiteral("analytics.live_now"), first);
+        const QString livePath = QStringLiteral("analytics/%1/live").arg(idOf(app));
+        const QString listPath = QStringLiteral("analytics/%1/installs").arg(idOf(app));
+        QHash<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
+        for (const QJsonValue &e : walk.askAgain(livePath)[QLatin1String("events")].toArray())
+            if (e[QLatin1String("install_row")].isDouble())
+                liveOf[e[QLatin1String("install_row")].toInteger()].insert(e[QLatin1String("id")].toInteger());
+        QHash<qint64, QJsonObject> rowsBefore;
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
+            rowsBefore.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        walk.api().setSetting(QStringLiteral("analytics.live_now"), later);
+        QHash<qint64, QJsonObject> rowsAfter;
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
+            rowsAfter.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        int asked = 0;
+        for (auto it = liveOf.constBegin(); it != liveOf.constEnd() && asked < 4; ++it, ++asked) {
+            const QString pagePath = QStringLiteral("analytics/%1/installs/%2").arg(idOf(app)).arg(it.key());
+            const QJsonObject page = walk.askAgain(pagePath);
+            // Every page of its events, newest first.
+            QSet<qint64> onPage;
+            for (QJsonObject p = page;;) {
+                for (const QJsonValue &session : p[QLatin1String("sessions")].toArray())
+                    for (const QJsonValue &e : session[QLatin1String("events")].toArray())
+                        onPage.insert(e[QLatin1String("id")].toInteger());
+                if (!p[QLatin1String("next_before")].isString())
+                    break;
+                p = walk.askAgain(pagePath + QStringLiteral("?before=") + p[QLatin1String("next_before")].toString());
+            }
+            for (const qint64 id : it.value())
+                if (!onPage.contains(id))
+                    out << QStringLiteral("%1: install %2's live event %3 at %4 is not on its page at %5").arg(appLabel(app)).arg(it.key()).arg(id).arg(first, later);
+            ++followed;
+            if (!rowsBefore.contains(it.key()))
+                continue;
+            const QJsonObject before = rowsBefore.value(it.key());
+            const QJsonObject header = page[QLatin1String("header")].toObject();
+            if (header[QLatin1String("last_seen_at")].toString() < before[QLatin1String("last_seen_at")].toString()
+                || header[QLatin1String("sessions")].toInteger() < before[QLatin1String("sessions")].toInteger())
+                out << QStringLiteral("%1: install %2 last seen %3 with %4 sessions in the list at %5, its page at %6 says %7 and %8")
+                           .arg(appLabel(app))
+                           .arg(it.key())
+                           .arg(before[QLatin1String("last_seen_at")].toString())
+                           .arg(before[QLatin1String("sessions")].toInteger())
+                           .arg(first, later, header[QLatin1String("last_seen_at")].toString())
+                           .arg(header[QLatin1String("sessions")].toInteger());
+            if (rowsAfter.contains(it.key()) && rowsAfter.value(it.key())[QLatin1String("last_seen_at")] != header[QLatin1String("last_seen_at")])
+                out << QStringLiteral("%1: install %2 last seen %3 in the list, %4 on its page").arg(appLabel(app)).arg(it.key())
+                           .arg(rowsAfter.value(it.key())[QLatin1String("last_seen_at")].toString(), header[QLatin1String("last_seen_at")].toString());
+        }
+    }
+    walk.api().setSetting(QStringLiteral("analytics.live_now"), QString());
+    if (followed == 0)
+        out << QStringLiteral("no install seen live");
+    return out;
+}
+
+// ---- conversion windows ----
+
+// One trial window and one paid window for an app's funnel, its paywalls and its comparisons
+// (the funnel's stages, Paywall's fair figures, Compare's tests); the home's summary has windows
+// of its own (shorter, so that a young period has installs old enough), the same for every app.
+QStringList oneWindowPerFigure(RouteWalk &walk)
+{
+    QStringList out;
+    std::optional<std::pair<qint64, qint64>> summaryWindows;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject windows = app[QLatin1String("summary")][QLatin1String("windows")].toObject();
+        const std::pair<qint64, qint64> summary{windows[QLatin1String("trial")][QLatin1String("days")].toInteger(),
+                                                windows[QLatin1String("paid")][QLatin1String("days")].toInteger()};
+        if (!summaryWindows)
+            summaryWindows = summary;
+        else if (*summaryWindows != summary)
+            out << QStringLiteral("%1: the summary's windows %2 and %3 days, another app's %4 and %5")
+                       .arg(appLabel(app))
+                       .arg(summary.first)
+                       .arg(summary.second)
+                       .arg(summaryWindows->first)
+                       .arg(summaryWindows->second);
+        QHash<QString, QHash<QString, qint64>> days;  // metric -> route -> days
+        for (const QJsonValue &st : report(walk, app, QStringLiteral("funnel"))[QLatin1String("steps")].toArray())
+            if (st[QLatin1String("within_window")].isObject())
+                days[st[QLatin1String("kind")].toString()].insert(QStringLiteral("funnel"), st[QLatin1String("within_window")][QLatin1String("days")].toInteger());
+        const QJsonObject paywall = report(walk, app, QStringLiteral("paywall"))[QLatin1String("within_window")].toObject();
+        for (const char *metric : {"trial", "paid"})
+            if (paywall[QLatin1String(metric)].isObject())
+                days[QLatin1String(metric)].insert(QStringLiteral("paywall"), paywall[QLatin1String(metric)][QLatin1String("days")].toInteger());
+        const QJsonObject compare = report(walk, app, QStringLiteral("compare"), QStringLiteral("dimension=variant"))[QLatin1String("report")].toObject();
+        for (const QJsonValue &t : compare[QLatin1String("tests")].toArray())
+            days[t[QLatin1String("metric")].toString()].insert(QStringLiteral("compare"), t[QLatin1String("window_days")].toInteger());
+        for (const char *metric : {"trial", "paid"}) {
+            const QHash<QString, qint64> of = days.value(QLatin1String(metric));
+            if (of.size() < 2 || QSet<qint64>(of.cbegin(), of.cend()).size() != 1) {
+                QStringList told;
+                for (auto it = of.constBegin(); it != of.constEnd(); ++it)
+                    told << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+                out << QStringLiteral("%1: %2 windows %3").arg(appLabel(app), QLatin1String(metric), told.join(QStringLiteral(", ")));
+            }
+        }
+    }
+    return out;
+}
+
+// ---- retention's days ----
+
+// Each day's average pools the weeks that show that day, and a later day is shown by no more
+// weeks than an earlier one (a week shows day N once its newest install has lived through it).
+QStringList retentionPoolsTheWeeksThatShowADay(RouteWalk &walk)
+{
+    QStringList out;
+    const QStringList keys = {"d1", "d3", "d7", "d14", "d30"};
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject r = walk.get(QStringLiteral("analytics/%1/retention").arg(idOf(app)));
+        const QJsonArray cohorts = r[QLatin1String("cohorts")].toArray();
+        double previous = -1;
+        for (const QString &key : keys) {
+            double pooled = 0;
+            for (const QJsonValue &c : cohorts)
+                if (c[key].isDouble())
+                    pooled += c[QLatin1String("count")].toDouble();
+            const double average = r[QLatin1String("average")][key][QLatin1String("count")].toDouble();
+            if (!sameNumber(average, pooled))
+                out << QStringLiteral("%1: %2 averages %3 installs, its weeks that show it hold %4").arg(appLabel(app), key).arg(average).arg(pooled);
+            if (previous >= 0 && average > previous)
+                out << QStringLiteral("%1: %2 counts %3 installs, more than the day before it (%4)").arg(appLabel(app), key).arg(average).arg(previous);
+            previous = average;
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<QStringList(RouteWalk &)> check;
@@ -379,6 +704,13 @@ const QList<Relation> &relations()
         {"a day is of the days of data", aDayIsOfTheDaysOfData},
         {"store downloads follow the country alone", storeDownloadsFollowTheCountryAlone},
         {"one list of steps", oneListOfSteps},
+        {"store downloads are the store's record", storeDownloadsAreTheStoresRecord},
+        {"a stage is a share of the one before", stagesAreSharesOfTheStageBefore},
+        {"options count as the reports", optionsCountAsTheReports},
+        {"screens come by views", screensComeByViews},
+        {"an install is one record", anInstallIsOneRecord},
+        {"one window per figure", oneWindowPerFigure},
+        {"retention pools the weeks that show a day", retentionPoolsTheWeeksThatShowADay},
     };
     return all;
 }

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+
+#include <algorithm>
+
 #include "platform/OptionalCopies.h"
 
 QM_OPTIONAL_COPIES_BEGIN
@@ -161,7 +164,10 @@ private slots:
         QVERIFY(r.headline.current.dau.value_or(0) > 0);
         QCOMPARE(r.headline.current.date, std::optional<QString>(QStringLiteral("2024-03-09")));
         QVERIFY(!r.screens.isEmpty());
-        QCOMPARE(r.screens.last().value, QStringLiteral("__other__"));
+        // The screens come the most viewed first, the other screens placed by their views too.
+        QVERIFY(std::any_of(r.screens.cbegin(), r.screens.cend(), [](const auto &s) { return s.value == QLatin1String("__other__"); }));
+        for (qsizetype i = 1; i < r.screens.size(); ++i)
+            QVERIFY(r.screens[i - 1].events >= r.screens[i].events);
         QM_VERIFY_LAYOUT(&area);
         area.grab().save(testsupport::artifactsDir(QStringLiteral("analytics")) + QStringLiteral("/activity-light.png"));
 
