@@ -176,8 +176,9 @@ std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter
 {
     if (!inbox.contains(kFunnelStoreAppKey))
         return std::nullopt;
+    // Only the panel's series is read: its links need no address.
     const QJsonObject panel = appPageStorePanel(inbox.value(kFunnelStoreAppKey).toMap(), PanelVariant(inbox.value(kFunnelStoreVariantKey).toInt()),
-                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray());
+                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray(), QString());
     const QJsonArray series = panel.value(QLatin1String("series")).toArray();
     if (series.isEmpty())
         return std::nullopt;

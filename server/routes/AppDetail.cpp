@@ -362,10 +362,10 @@ PanelVariant appPanelVariant(Api &api, const Row &app)
     return variantOf(api, app);
 }
 
-QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges)
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges, const QString &siteAddress)
 {
     if (str(app, "platform") == QLatin1String("android"))
-        return variant >= PanelVariant::playReady ? playPanel(app, variant, today) : playConsolePanel(app, today);
+        return variant >= PanelVariant::playReady ? playPanel(app, variant, today, siteAddress) : playConsolePanel(app, today);
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0)
         return fullAppStorePanel(app, std::nullopt, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, ownChanges);

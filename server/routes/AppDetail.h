@@ -51,7 +51,8 @@ QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today);
 // its Google Play panel for an Android app ("series" of user installs, "countries"), else its App
 // Store panel ("series" of first-time downloads, "territories"). The store's one record of the
 // app's downloads, which the analytics funnel reads too; it reads no database.
-QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges);
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges,
+                              const QString &siteAddress);
 PanelVariant appPanelVariant(Api &api, const Row &app);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
 // their page (App Store owned with its whole panel and competitors, owned with analytics being
