@@ -287,6 +287,8 @@ void AnalyticsSetupPage::followScroll()
             m_followed->widget()->removeEventFilter(this);
     }
     m_followed = area;
+    m_followedViewport = area ? area->viewport() : nullptr;
+    m_followedContent = area ? area->widget() : nullptr;
     if (!area)
         return;
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
@@ -322,8 +324,12 @@ bool AnalyticsSetupPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The page row moves in the page, and the page in the scroll area's content when what stands
     // above it changes; the visible area changes its height with the window.
-    const bool followed = m_followed && (watched == m_followed->viewport() || watched == m_followed->widget());
-    if ((watched == m_body || watched == this || followed) && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // Only the two events are looked at: the scroll area sends others while it is destroyed, when
+    // nothing of it may be asked.
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize)
+        return QWidget::eventFilter(watched, event);
+    const bool followed = watched && (watched == m_followedViewport || watched == m_followedContent);
+    if (watched == m_body || watched == this || followed)
         placeSideNav();
     return QWidget::eventFilter(watched, event);
 }

@@ -138,6 +138,8 @@ private:
     QWidget *m_block;
     QVBoxLayout *m_column;
     QPointer<QScrollArea> m_followed;
+    QPointer<QWidget> m_followedViewport;  // its viewport and content, which it watches
+    QPointer<QWidget> m_followedContent;
     QPointer<QWidget> m_body;
     State m_state = State::loading;
     QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;
