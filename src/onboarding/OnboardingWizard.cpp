@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingSteps.h"
 #include "onboarding/WizardSteps.h"
 #include "ui/Theme.h"
+#include "ui/controls/FocusOrder.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/lux/LuxButton.h"
@@ -171,6 +172,9 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     backdrop->lower();
 
     auto *v = new QVBoxLayout(this);
+    // Each step's content is made after the wizard's own buttons below it: Tab reads the step
+    // first, as it shows.
+    kit::keepFocusInReadingOrder(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 

@@ -7,7 +7,9 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -32,6 +34,17 @@ bool inSight(QWidget *widget)
     return widget->isVisible() && !shown.isEmpty();
 }
 
+// Whether a click on one of `header`'s sections acts, as its captions tell a screen reader.
+bool actsOnAnySection(QHeaderView *header)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(header);
+    for (int i = 0; iface && i < iface->childCount(); ++i)
+        if (QAccessibleInterface *section = iface->child(i))
+            if (QAccessibleActionInterface *actions = section->actionInterface(); actions && !actions->actionNames().isEmpty())
+                return true;
+    return false;
+}
+
 // The controls below `area` that a click works, as the user sees them: a shown button that takes
 // the pointer, and a text with a link in it.
 QList<QWidget *> clickableControls(QWidget *area)
@@ -45,6 +58,10 @@ QList<QWidget *> clickableControls(QWidget *area)
             clickable = label->textFormat() != Qt::PlainText && label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive);
         else if (qobject_cast<QAbstractButton *>(w))
             clickable = !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+        else if (auto *header = qobject_cast<QHeaderView *>(w))
+            // A row of captions with one a click acts on (it sorts, or ticks every row): the
+            // screen reader's captions say which.
+            clickable = header->sectionsClickable() && !w->testAttribute(Qt::WA_TransparentForMouseEvents) && actsOnAnySection(header);
         if (clickable)
             out << w;
     }
@@ -112,6 +129,68 @@ QString hiddenPart(QWidget *window, QWidget *stop)
     if (shown == whole)
         return {};
     return QStringLiteral("shows %1x%2 of its %3x%4 at %5,%6").arg(shown.width()).arg(shown.height()).arg(whole.width()).arg(whole.height()).arg(whole.x()).arg(whole.y());
+}
+
+// Where `stop` stands on its page `area` as the reader meets it: in `area`'s coordinates with
+// every scrolling page between them scrolled back to its start, so stops compare by their place
+// in the content, not by how far the keyboard has scrolled it.
+QRect readingPlace(QWidget *area, QWidget *stop)
+{
+    QPoint at = stop->mapTo(area, QPoint(0, 0));
+    for (QWidget *up = stop->parentWidget(); up && up != area; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up); scroll && scroll->viewport()->isAncestorOf(stop))
+            at += QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value());
+    return {at, stop->size()};
+}
+
+// Whether `b` may follow `a` on a page that reads from the top down and along each row: it stands
+// at or below `a`'s top, or beside it in the same row (their heights overlap), further along.
+bool readsAfter(const QRect &a, const QRect &b, bool rtl)
+{
+    const bool sameRow = std::min(a.bottom(), b.bottom()) > std::max(a.top(), b.top());
+    const bool along = rtl ? b.right() <= a.right() : b.left() >= a.left();
+    return sameRow ? along : b.top() >= a.top();
+}
+
+// The stops of `stops` inside `area` that Tab reaches against the page's reading order (top to
+// bottom, leading to trailing within a row). Side by side columns read one after the other: two
+// stops compare as the parts of the page that hold them, where those part ways, do too (a list
+// beside a conversation, each a column of its own).
+QStringList readingOrderFaults(QWidget *area, const QList<QWidget *> &stops)
+{
+    QStringList faults;
+    const bool rtl = area->layoutDirection() == Qt::RightToLeft;
+    const auto branchOf = [](QWidget *w, QWidget *common) {
+        while (w->parentWidget() && w->parentWidget() != common)
+            w = w->parentWidget();
+        return w;
+    };
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QWidget *before = stops.at(i - 1);
+        QWidget *stop = stops.at(i);
+        if (!area->isAncestorOf(before) || !area->isAncestorOf(stop))
+            continue;
+        const QRect a = readingPlace(area, before);
+        const QRect b = readingPlace(area, stop);
+        if (readsAfter(a, b, rtl))
+            continue;
+        QWidget *common = before->parentWidget();
+        while (common && !common->isAncestorOf(stop))
+            common = common->parentWidget();
+        if (common && common != before && common != stop && (common == area || area->isAncestorOf(common))) {
+            QWidget *from = branchOf(before, common);
+            QWidget *to = branchOf(stop, common);
+            const QRect fromPlace = readingPlace(area, from);
+            const QRect toPlace = readingPlace(area, to);
+            const bool columns = std::min(fromPlace.bottom(), toPlace.bottom()) > std::max(fromPlace.top(), toPlace.top())
+                && (rtl ? toPlace.right() <= fromPlace.left() : toPlace.left() >= fromPlace.right());
+            if (columns)
+                continue;
+        }
+        faults << focusChainDescription(stop) + QStringLiteral(" at %1,%2: reached after ").arg(b.x()).arg(b.y()) + focusChainDescription(before)
+                + QStringLiteral(" at %1,%2, out of reading order").arg(a.x()).arg(a.y());
+    }
+    return faults;
 }
 
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
@@ -244,6 +323,8 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     }
     QVERIFY2(stops.size() >= fewestStops, qPrintable(screen));
     QVERIFY(shotArea);
+    // Tab follows the page as it reads.
+    faults << readingOrderFaults(shotArea, stops);
     // Whatever a click works on the screen, a key reaches.
     for (QWidget *control : clickableControls(shotArea))
         if (control != start && !stops.contains(control))

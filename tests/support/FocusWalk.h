@@ -3,7 +3,8 @@
 // and every stop on it is a control a screen reader announces by name (never a container or a
 // covering filler) that shows, and draws its focus, so a keyboard user sees where they are (a
 // text field by its ring or frame, not by the caret that blinks in its text), and acts by the keys
-// it answers to.
+// it answers to. The stops of a page come in its reading order: top to bottom, and leading to
+// trailing along a row.
 #include "support/FocusPress.h"
 
 #include <QString>
@@ -27,7 +28,8 @@ QWidget *firstFocusStopOf(QWidget *area);
 // Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
 // and the first stop inside `shotArea`, focused, is saved as the user sees it ("focus-chain-"
 // and the screen's shot name). A fault fails the running test, each listed on a line of its own;
-// so does a path of fewer than `fewestStops` stops besides the start. Then every stop is pressed
+// so does a stop of `shotArea` reached out of its reading order, a click target (a button, a
+// clickable row of captions) no stop is, and a path of fewer than `fewestStops` stops besides the start. Then every stop is pressed
 // (pressEveryStop, with `hooks`), and a key a stop does not act by is a fault too.
 void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, int fewestStops = 4, const FocusPressHooks &hooks = {});
 

@@ -1,9 +1,11 @@
 // The keyboard and the screen reader press what a click presses: each kind of the kit's buttons
 // clicks once on Return, Enter and Space (a held key's repeats and a disabled button nothing),
 // a window's Return shortcut leaves the focused button its key, a sheet's buttons answer Return,
-// and a text's links are children a screen reader can press.
+// and a text's links are children a screen reader can press. Tab follows a page's layout, whatever
+// order its controls were made in.
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusOrder.h"
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/LinkLabel.h"
@@ -13,6 +15,15 @@
 #include "ui/lux/LuxButton.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -242,6 +253,96 @@ private slots:
         // A disabled label offers no press.
         label->setEnabled(false);
         QVERIFY(childNamed(iface, QStringLiteral("one link"))->actionInterface()->actionNames().isEmpty());
+    }
+
+    // A page whose controls are made out of reading order: its header row after the table below it,
+    // a grid filled column by column, a scrolling part's content, a spin box (its field is the
+    // stop), and a row of chips rebuilt after the page shows. Tab goes top to bottom and along each
+    // row, the table's captions after its rows, and Shift+Tab goes back the same way.
+    void tabFollowsTheLayout()
+    {
+        QWidget page;
+        page.resize(600, 700);
+        auto *column = new QVBoxLayout(&page);
+        const auto button = [&page](const QString &name) {
+            auto *b = new QPushButton(name, &page);
+            b->setObjectName(name);
+            b->setFocusPolicy(Qt::StrongFocus);
+            b->setMinimumSize(40, 20);
+            return b;
+        };
+        // Made first, shown last but one.
+        auto *table = new QTableView(&page);
+        table->setObjectName(QStringLiteral("table"));
+        auto *model = new QStandardItemModel(2, 2, table);
+        table->setModel(model);
+        // Tab leaves the table, as the kit's tables do; the arrows move within it.
+        table->setTabKeyNavigation(false);
+        table->horizontalHeader()->setFocusPolicy(Qt::TabFocus);
+        table->horizontalHeader()->setObjectName(QStringLiteral("captions"));
+        auto *grid = new QGridLayout;
+        grid->addWidget(button(QStringLiteral("g10")), 1, 0);
+        grid->addWidget(button(QStringLiteral("g11")), 1, 1);
+        grid->addWidget(button(QStringLiteral("g00")), 0, 0);
+        grid->addWidget(button(QStringLiteral("g01")), 0, 1);
+        auto *spin = new QSpinBox(&page);
+        spin->setObjectName(QStringLiteral("spin"));
+        auto *scroll = new QScrollArea(&page);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        auto *content = new QWidget;
+        auto *contentRow = new QHBoxLayout(content);
+        contentRow->addWidget(button(QStringLiteral("inner")));
+        scroll->setWidget(content);
+        scroll->setWidgetResizable(true);
+        auto *header = new QHBoxLayout;
+        header->addWidget(button(QStringLiteral("picker")));
+        header->addWidget(button(QStringLiteral("refresh")));
+        auto *chips = new QHBoxLayout;
+        column->addLayout(header);
+        column->addLayout(chips);
+        column->addLayout(grid);
+        column->addWidget(spin);
+        column->addWidget(scroll);
+        column->addWidget(table);
+        column->addWidget(button(QStringLiteral("last")));
+        kit::keepFocusInReadingOrder(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        // The chips, rebuilt once the page shows.
+        for (const QString &name : {QStringLiteral("all"), QStringLiteral("covered")}) {
+            QWidget *chip = button(name);
+            chips->addWidget(chip);
+            chip->show();
+        }
+        const auto nameOf = [spin](QWidget *w) -> QString {
+            if (!w)
+                return QStringLiteral("(none)");
+            if (spin->isAncestorOf(w) || w == spin)
+                return QStringLiteral("spin");
+            return w->objectName();
+        };
+        const QStringList reading = {QStringLiteral("picker"), QStringLiteral("refresh"), QStringLiteral("all"), QStringLiteral("covered"),
+                                     QStringLiteral("g00"), QStringLiteral("g01"), QStringLiteral("g10"), QStringLiteral("g11"),
+                                     QStringLiteral("spin"), QStringLiteral("inner"), QStringLiteral("table"), QStringLiteral("captions"),
+                                     QStringLiteral("last")};
+        page.findChild<QWidget *>(QStringLiteral("picker"))->setFocus(Qt::TabFocusReason);
+        QStringList forward = {nameOf(QApplication::focusWidget())};
+        for (int i = 1; i < reading.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << nameOf(QApplication::focusWidget());
+        }
+        QCOMPARE(forward, reading);
+        QStringList backward = {nameOf(QApplication::focusWidget())};
+        for (int i = 1; i < reading.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward.prepend(nameOf(QApplication::focusWidget()));
+        }
+        QCOMPARE(backward, reading);
+        // The order the page's own layouts give, hidden controls included, the view's cells not.
+        QStringList stops;
+        for (QWidget *w : kit::readingOrderStops(&page))
+            stops << nameOf(w);
+        QCOMPARE(stops, reading);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "app/shell/TopNav.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusOrder.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/Retire.h"
@@ -81,6 +82,9 @@ MainView::MainView(AppContext &context, const User &user, QWidget *parent) : QWi
     m_screenLayout->setSpacing(0);
     m_screenArea->installEventFilter(this);
     column->addWidget(m_screenArea, 1);
+    // A screen's controls are often made after the rest of it (what its data fills in, a rebuilt
+    // filter row): Tab follows the screen's layout, not the order they were made in.
+    kit::keepFocusInReadingOrder(m_screenArea);
     for (const shellhooks::OverlayFactory &factory : shellhooks::screenOverlays()) {
         if (QWidget *overlay = factory(m_context, m_screenArea))
             m_overlays.append(overlay);
