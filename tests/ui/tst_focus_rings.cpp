@@ -1,11 +1,13 @@
 // The focus ring of the kit's buttons and check boxes, read from their pixels in both appearances:
 // focused by the keyboard, a control draws a ring whose pixels stand out at 3:1 from what the same
 // place shows unfocused (the fill of a filled button, the page around a check box), all round it.
+// The focused pictures are kept under the artefacts' focus-rings folder.
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/setup/SetupControls.h"
+#include "support/TestSupport.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -109,6 +111,9 @@ private slots:
         focusable->setFocus(Qt::TabFocusReason);
         QVERIFY(focusable->hasFocus());
         const QImage focused = window.grab().toImage();
+        focused.save(testsupport::artifactsDir(QStringLiteral("focus-rings")) + QLatin1Char('/')
+                     + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+                     + QStringLiteral(".png"));
         const RingReading ring = readRing(plain, focused);
         // A ring two points wide all round has about twice the perimeter in pixels that changed
         // strongly; a faded ring, or one in a colour close to the fill, has next to none.
