@@ -163,7 +163,7 @@ QWidget *AppsView::listRow(const KeywordListSummary &list)
         detail += QStringLiteral("  · ") + groupedInteger(*list.keywordsCount) + QStringLiteral(" keywords");
     cl->addWidget(label(detail, 12, 400, Theme::Role::textSecondary, col));
     l->addWidget(col, 1);
-    l->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Theme::Role::textSecondary, 0.5, row));
+    l->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Theme::Role::textPrimary, 1.0, row));
     const qint64 id = list.id;
     connect(row, &QAbstractButton::clicked, this, [this, id] {
         if (m_router)

@@ -10,6 +10,7 @@
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/TextFields.h"
 #include "ui/controls/BusyIndicator.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
@@ -569,10 +570,9 @@ void ReverseKeywordTable::openSaveList()
     v->setSpacing(10);
     v->addWidget(label(QStringLiteral("Save as keyword list"), 15, 600, Theme::Role::textPrimary, alert));
     v->addWidget(label(saveListMessage(), 12, 400, Theme::Role::textSecondary, alert));
-    auto *name = new QLineEdit(alert);
-    name->setPlaceholderText(QStringLiteral("List name"));
-    name->setAccessibleName(QStringLiteral("List name"));
-    v->addWidget(name);
+    auto *nameField = new AppTextField(QStringLiteral("List name"), alert);
+    QLineEdit *name = nameField->lineEdit();
+    v->addWidget(nameField);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, alert);
     v->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);

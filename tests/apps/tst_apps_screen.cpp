@@ -6,6 +6,7 @@
 #include "apps/NewAppsListSheet.h"
 #include "service/KeychainJobs.h"
 #include "support/Settle.h"
+#include "support/DrawnContrast.h"
 #include "support/LayoutCheck.h"
 #include "app/AppRouter.h"
 #include "support/LayoutCheck.h"
@@ -92,6 +93,25 @@ private slots:
         emit s.view.rosterTable()->dataHeader()->sortClicked(AppsRosterModel::keywordsColumn);
         QCOMPARE(s.view.shownApps().first().id, b);
         QM_VERIFY_LAYOUT(&s.view);
+        // The small captions under the header's figures (KEYWORDS, IN TOP 10) read at 4.5:1 as
+        // drawn, in both appearances.
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QCoreApplication::processEvents();
+            int captions = 0;
+            for (QLabel *label : s.view.findChildren<QLabel *>()) {
+                if (label->text() != QStringLiteral("KEYWORDS") && label->text() != QStringLiteral("IN TOP 10"))
+                    continue;
+                ++captions;
+                QVERIFY(label->isVisible());
+                int measured = 0;
+                const QStringList low = testsupport::lowContrastRuns(label, &measured);
+                QCOMPARE(measured, 1);
+                QVERIFY2(low.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: ")) + low.join(QStringLiteral("; "))));
+            }
+            QCOMPARE(captions, 2);
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
         const QRect row = s.view.rosterTable()->visualRect(s.view.rosterModel()->index(0, AppsRosterModel::appColumn));
         QTest::mouseClick(s.view.rosterTable()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(s.router.path().size(), 1);

@@ -15,6 +15,7 @@
 #include "support/LayoutCheck.h"
 #include "support/AppearanceShots.h"
 #include "ui/Theme.h"
+#include "ui/controls/TextFields.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FilterPill.h"
 
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QSettings>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace reversefixtures;
@@ -331,6 +333,9 @@ private slots:
             if (d->isVisible() && d->windowTitle() == QStringLiteral("Save as keyword list"))
                 alert = d;
         QVERIFY(alert);
+        // Its name field is the kit's (rounded, ringed), not a square framed line edit.
+        QVERIFY(alert->findChild<QLineEdit *>());
+        QVERIFY(qobject_cast<KitTextFieldBase *>(alert->findChild<QLineEdit *>()->parentWidget()));
         QVERIFY(testsupport::saveInBothAppearances(*alert, QStringLiteral("reverse-lookup-save-list")));
         alert->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

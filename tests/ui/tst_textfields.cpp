@@ -1,6 +1,7 @@
 // Text fields: the plain field's binding and Return, and the debounced field's draft, pause,
 // Return, outside changes and the one process-wide pending commit.
 #include "ui/controls/DraftTextEdit.h"
+#include "ui/controls/SaveListDialog.h"
 #include "ui/controls/TextFields.h"
 
 #include <QAccessible>
@@ -30,6 +31,21 @@ private:
     }
 
 private slots:
+    // A sheet that asks for a name types it in the kit's field (rounded, with the kit's ring), not
+    // in a line edit with the style's square frame.
+    void nameSheetsUseTheKitsField()
+    {
+        QWidget screen;
+        auto *dialog = new SaveListDialog(QStringLiteral("Keep these keywords together."), &screen);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+        QCOMPARE(edits.size(), 1);
+        QVERIFY(qobject_cast<KitTextFieldBase *>(edits.first()->parentWidget()));
+        QVERIFY(!edits.first()->hasFrame());
+        QCOMPARE(edits.first()->accessibleName(), QStringLiteral("List name"));
+        delete dialog;
+    }
+
     void init()
     {
         // Nothing pending leaks from one test into the next.

@@ -120,7 +120,7 @@ KeywordsTab::KeywordsTab(AppDetailViewModel &model, TrackedKeywordTableModel &ta
 
     // Content.
     m_tip = new ThemedLabel(QStringLiteral("Tip: Ctrl-click a keyword to select, Shift-click for a range - then Copy."), appFont(11, 400),
-                            Theme::Role::textTertiary);
+                            Theme::Role::textSecondary);
     layout->addWidget(m_tip);
     m_tableFrame = new TableFrame;
     auto *frameLayout = new QVBoxLayout(m_tableFrame);

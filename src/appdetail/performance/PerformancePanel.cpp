@@ -157,7 +157,8 @@ QWidget *funnelConnector(std::optional<double> rate, const QString &label, std::
     row->addWidget(panelkit::hairline(), 1);
     row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 9, Theme::Role::textSecondary), 0, Qt::AlignVCenter);
     v->addLayout(row);
-    auto *l = text(label, 10, 400, Theme::Role::textSecondary);
+    // Medium weight: at 10 px the regular face's thin strokes fell just under 4.5:1 as drawn.
+    auto *l = text(label, 10, 500, Theme::Role::textSecondary);
     l->setAlignment(Qt::AlignCenter);
     v->addWidget(l);
     if (const auto changeText = funnelChangeText(change)) {

@@ -315,7 +315,8 @@ KeywordVersionRow::KeywordVersionRow(const KeywordHistoryVersion &version, const
         fieldLine->addWidget(field, 1);
         bool over = false;
         const QString length = lengthText(entry, &over);
-        auto *counter = text(length, 11, 400, over ? Theme::Role::negativeRed : Theme::Role::textTertiary, right);
+        // The secondary grey: the tertiary fell under 4.5:1 as drawn at 11 px.
+        auto *counter = text(length, 11, 400, over ? Theme::Role::negativeRed : Theme::Role::textSecondary, right);
         counter->setObjectName(QStringLiteral("lengthCounter"));
         fieldLine->addWidget(counter, 0, Qt::AlignTop);
         if (entry.keywords && !entry.keywords->isEmpty()) {

@@ -69,11 +69,12 @@ void KeywordListRowButton::paintEvent(QPaintEvent *)
     paintSymbol(p, QRectF(x + 4, content.center().y() - 8 + 0.5, 16, 16), QStringLiteral("list.bullet.rectangle"), Theme::accentBlue());
     x += 24 + 12;
 
-    // Trailing: chevron, then the count.
+    // Trailing: chevron, then the count. The chevron's strokes are thin: drawn in the primary
+    // text colour they reach 3:1 on the page as drawn, where the secondary grey fell short.
     int right = content.right();
     const QFont chevronFont = appFont(11, 600);
     paintSymbol(p, QRectF(right - 9, content.center().y() - 5.5 + 0.5, 11, 11), QStringLiteral("chevron.right"),
-                Theme::opacity(Theme::textSecondary(), 0.5));
+                Theme::textPrimary());
     right -= 11 + 12;
     const QString count = countText(m_list.keywordsCount);
     if (!count.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "keywords/lists/ListAlerts.h"
 
 #include "ui/controls/AppButton.h"
+#include "ui/controls/TextFields.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -11,13 +12,13 @@ ListAlert::ListAlert(Options options, QWidget *parent)
       m_options(std::move(options))
 {
     if (m_options.fieldPlaceholder) {
-        m_field = new QLineEdit(this);
-        m_field->setPlaceholderText(*m_options.fieldPlaceholder);
-        m_field->setAccessibleName(*m_options.fieldPlaceholder);
+        // The kit's field, rounded and ringed as every field of the app.
+        auto *field = new AppTextField(*m_options.fieldPlaceholder, this);
+        m_field = field->lineEdit();
         m_field->setText(m_options.fieldText);
         m_field->selectAll();
         connect(m_field, &QLineEdit::returnPressed, this, &ListAlert::confirm);
-        extraLayout()->addWidget(m_field);
+        extraLayout()->addWidget(field);
         setInitialFocus(m_field);
     }
     connect(this, &ConfirmSheet::actionChosen, this, &ListAlert::emitConfirmed);

@@ -292,7 +292,7 @@ QWidget *KeywordResearchView::buildResultsCard()
                                    + QStringLiteral("-click a keyword to select, ") + kit::modifierKeyName(kit::ModifierKey::shift)
                                    + QStringLiteral("-click for a range - then Copy."),
                                appFont(11, 400),
-                               Theme::Role::textTertiary);
+                               Theme::Role::textSecondary);
     tipText->setContentsMargins(16, 6, 16, 6);
     tipLayout->addWidget(tipText);
     tipLayout->addWidget(new HairlineDivider(m_tip));

@@ -215,8 +215,16 @@ void AppButton::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect());
     kit::paintChrome(p, r, kAppButtonRadius, colors.fill, colors.border);
 
-    if (hasFocus() && m_focusRing)
-        kit::strokeInside(p, r, kAppButtonRadius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+    if (hasFocus() && m_focusRing) {
+        // A filled button rings itself in its label's colour (the accent reads poorly on a dark or
+        // red fill); the others take the kit's ring at their edge.
+        const bool filled = isEnabled()
+            && (m_variant == AppButtonVariant::primary || m_variant == AppButtonVariant::destructive);
+        if (filled)
+            kit::paintFocusRingOnFill(p, r, kAppButtonRadius, colors.foreground);
+        else
+            kit::strokeInside(p, r, kAppButtonRadius, kit::focusRingColor(), 2);
+    }
 
     // The plain button style dims the label while it is pressed.
     if (isDown())

@@ -60,7 +60,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        kit::strokeInside(painter, QRectF(rect()), m_radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        kit::strokeInside(painter, QRectF(rect()), m_radius, kit::focusRingColor(), 2);
     }
 
 private:

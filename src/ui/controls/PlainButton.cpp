@@ -72,7 +72,7 @@ bool PlainButton::event(QEvent *event)
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
 {
     if (hasFocus() && m_focusRing)
-        kit::strokeInside(painter, rect, radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        kit::strokeInside(painter, rect, radius, kit::focusRingColor(), 2);
 }
 
 RingedToolButton::RingedToolButton(QWidget *parent) : QToolButton(parent)
@@ -104,7 +104,7 @@ void RingedToolButton::paintEvent(QPaintEvent *event)
     if (hasFocus() && m_focusRing) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        kit::strokeInside(painter, QRectF(rect()), 4, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        kit::strokeInside(painter, QRectF(rect()), 4, kit::focusRingColor(), 2);
     }
 }
 

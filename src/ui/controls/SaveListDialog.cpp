@@ -3,6 +3,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -23,12 +24,10 @@ SaveListDialog::SaveListDialog(const QString &message, QWidget *parent) : QDialo
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
-    m_field = new QLineEdit(this);
-    m_field->setPlaceholderText(QStringLiteral("List name"));
-    m_field->setAccessibleName(QStringLiteral("List name"));
-    m_field->setFont(appFont(13, 400));
-    m_field->setMinimumHeight(30);
-    layout->addWidget(m_field);
+    // The kit's field, rounded and ringed as every field of the app.
+    auto *field = new AppTextField(QStringLiteral("List name"), this);
+    m_field = field->lineEdit();
+    layout->addWidget(field);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = new AppButton(QStringLiteral("Cancel"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);

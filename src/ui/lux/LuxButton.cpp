@@ -269,8 +269,14 @@ void LuxButton::paintEvent(QPaintEvent *)
         p.translate(-r.center());
     }
     kit::paintChrome(p, r, kLuxButtonRadius, c.fill, c.border);
-    if (hasFocus())
-        kit::strokeInside(p, r, kLuxButtonRadius, Theme::opacity(Theme::luxText(), 0.5), 2);
+    if (hasFocus()) {
+        // The white primary button rings itself in its label's colour: a light ring on white read
+        // as no ring at all.
+        if (m_variant == LuxButtonVariant::primary && isEnabled())
+            kit::paintFocusRingOnFill(p, r, kLuxButtonRadius, c.foreground);
+        else
+            kit::strokeInside(p, r, kLuxButtonRadius, Theme::luxText(), 2);
+    }
 
     const qreal content = contentWidth();
     qreal x = r.center().x() - content / 2;

@@ -735,6 +735,8 @@ void SetupLinkButton::paintEvent(QPaintEvent *)
 namespace {
 constexpr qreal kSetupCheckSize = 14;
 constexpr qreal kSetupCheckGap = 7;
+// Room around the box for the focus ring, which stands off the box by a gap of the page.
+constexpr qreal kSetupCheckRingRoom = 3;
 }
 
 SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent) : QCheckBox(text, parent)
@@ -758,8 +760,9 @@ QSize SetupCheckBox::sizeHint() const
 {
     const QFontMetrics fm(font());
     const qreal symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + 4;
-    return QSize(int(std::ceil(kSetupCheckSize + kSetupCheckGap + symbolWidth + fm.horizontalAdvance(text()))) + 2,
-                 std::max(int(kSetupCheckSize) + 4, fm.height() + 4));
+    return QSize(int(std::ceil(kSetupCheckRingRoom + kSetupCheckSize + kSetupCheckGap + symbolWidth
+                               + fm.horizontalAdvance(text()))) + 2,
+                 std::max(int(kSetupCheckSize + 2 * kSetupCheckRingRoom), fm.height() + 4));
 }
 
 bool SetupCheckBox::hitButton(const QPoint &pos) const
@@ -772,7 +775,7 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal fade = isEnabled() ? 1.0 : 0.5;
-    const QRectF box(0.5, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
+    const QRectF box(kSetupCheckRingRoom, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
     if (isChecked()) {
         kit::paintChrome(p, box, 4, Theme::opacity(Theme::textPrimary(), fade), Qt::transparent);
         kit::paintSymbol(p, QStringLiteral("checkmark"), Theme::opacity(Theme::cardBackground(), fade), box, 10);
@@ -780,7 +783,8 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
         kit::paintChrome(p, box, 4, Theme::opacity(Theme::subtleFill(), fade), Theme::opacity(Theme::textTertiary(), fade));
     }
     if (hasFocus())
-        kit::strokeInside(p, box.adjusted(-2, -2, 2, 2), 6, Theme::opacity(Theme::accentBlue(), 0.6), 1.5);
+        kit::strokeInside(p, box.adjusted(-kSetupCheckRingRoom, -kSetupCheckRingRoom, kSetupCheckRingRoom, kSetupCheckRingRoom),
+                          4 + kSetupCheckRingRoom, kit::focusRingColor(), 2);
     qreal textLeft = box.right() + kSetupCheckGap;
     const QColor labelColour = Theme::opacity(m_symbol.isEmpty() ? Theme::textPrimary() : Theme::textSecondary(), fade);
     if (!m_symbol.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "support/ConfirmSheetCheck.h"
+#include "support/DrawnContrast.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
@@ -94,6 +95,22 @@ private slots:
         // One divider between the two rows.
         QCOMPARE(s.view.rows().first()->parentWidget()->findChildren<HairlineDivider *>().size(), 1);
         QM_VERIFY_LAYOUT(&s.view);
+        // The row's chevron, a symbol that says the row opens, reads at 3:1 on the page in both
+        // appearances (faded to half, it fell to 2.3-2.6:1).
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QCoreApplication::processEvents();
+            const QImage image = testsupport::renderAtDoubleDensity(&s.view);
+            for (KeywordListRowButton *row : s.view.rows()) {
+                const QPoint at = row->mapTo(&s.view, QPoint(row->width() - 30, row->height() / 2 - 8));
+                const auto chevron = testsupport::drawnContrast(image, QRect(at * 2, QSize(32, 32)));
+                QVERIFY2(chevron.ratio >= 3.0, qPrintable(QStringLiteral("%1: chevron %2:1 (%3 on %4)")
+                                                              .arg(dark ? "dark" : "light").arg(chevron.ratio)
+                                                              .arg(chevron.strongest.name(), chevron.background.name())));
+            }
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QCoreApplication::processEvents();
         QCOMPARE(KeywordListRowButton::countText(1204), QStringLiteral("1,204 keywords"));
         QCOMPARE(KeywordListRowButton::countText(1), QStringLiteral("1 keywords"));
         QCOMPARE(KeywordListRowButton::countText(std::nullopt), QString());
@@ -203,6 +220,9 @@ private slots:
         ListAlert *alert = s.view.openAlert();
         QVERIFY(alert && alert->isVisible());
         QCOMPARE(alert->field()->text(), QStringLiteral("Old name"));
+        // The name is typed in the kit's field (rounded, ringed), not a square framed line edit.
+        QVERIFY(qobject_cast<KitTextFieldBase *>(alert->field()->parentWidget()));
+        QVERIFY(!alert->field()->hasFrame());
         QM_VERIFY_LAYOUT(alert);
         alert->field()->setText(QString(121, QLatin1Char('x')));
         alert->confirm();

@@ -9,6 +9,8 @@
 #include "keywords/research/ResearchTestKit.h"
 #include "ui/controls/SaveListDialog.h"
 #include "support/Settle.h"
+#include "support/DrawnContrast.h"
+#include "support/DrawnText.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -84,6 +86,15 @@ private slots:
         QVERIFY(!s.view.emptyState()->isVisible());
         QCOMPARE(s.view.table()->model()->rowCount(), 2);
         QM_VERIFY_LAYOUT(&s.view);
+        // The small "Tip:" line over the results reads at 4.5:1 as drawn, in both appearances.
+        QVERIFY(testsupport::drawnTexts(&s.view).join(QLatin1Char('|')).contains(QStringLiteral("Tip:")));
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QCoreApplication::processEvents();
+            const QStringList low = testsupport::lowContrastRuns(&s.view).filter(QStringLiteral("\"Tip:"));
+            QVERIFY2(low.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: ")) + low.join(QStringLiteral("; "))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     // A screen reader reads what the research table paints: popularity, difficulty and verdict
