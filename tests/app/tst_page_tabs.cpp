@@ -124,6 +124,32 @@ void pageTabsPress(QAccessibleInterface *tab)
     QVERIFY(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
+
+// The first tracked app's page on its Keywords tab, loaded and settled; null if it never shows.
+AppDetailPage *pageTabsOpenFirstApp(testsupport::DemoAppWindow &root)
+{
+    const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+    if (!appId)
+        return nullptr;
+    QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
+    root.router().openApp(*appId);
+    const auto shown = [&root] {
+        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
+        return page && page->model().detail() ? page : nullptr;
+    };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, 30000) && pageTabsSettle(root) ? shown() : nullptr;
+}
+
+// The first analytics app's overview, settled; null if it never shows.
+AnalyticsAppView *pageTabsOpenFirstAnalytics(testsupport::DemoAppWindow &root)
+{
+    const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+    if (!inboxId)
+        return nullptr;
+    root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+    const auto shown = [&root] { return testsupport::shownChild<AnalyticsAppView>(&root); };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, 30000) && pageTabsSettle(root) ? shown() : nullptr;
+}
 } // namespace
 
 class TestPageTabs : public QObject {
@@ -162,13 +188,8 @@ private slots:
         appsView->selectTab(AppsTab::apps);
 
         // One tracked app's page: each tab with the count its chip draws, the shown one selected.
-        const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
-        QVERIFY(appId);
-        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
-        root.router().openApp(*appId);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(&root) && testsupport::shownChild<AppDetailPage>(&root)->model().detail(), 30000);
-        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AppDetailPage *page = pageTabsOpenFirstApp(root);
+        QVERIFY(page);
         const auto checkChips = [page](appdetail::DetailTab shown) {
             for (TabChip *chip : page->tabChips()) {
                 const QString title = appdetail::title(chip->tab());
@@ -213,12 +234,8 @@ private slots:
         page->selectTab(appdetail::DetailTab::keywords);
 
         // One app's analytics: the nine tabs, the open page's selected; the press opens a page.
-        const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
-        QVERIFY(inboxId);
-        root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(&root), 30000);
-        AnalyticsAppView *analytics = testsupport::shownChild<AnalyticsAppView>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AnalyticsAppView *analytics = pageTabsOpenFirstAnalytics(root);
+        QVERIFY(analytics);
         const auto checkAnalytics = [analytics](AnalyticsTab open) {
             for (AnalyticsTab tab : allAnalyticsTabs())
                 QCOMPARE(pageTabsAnnounced(pageTabsNode(analytics, analyticsTabTitle(tab))), pageTabsExpected(analyticsTabTitle(tab), tab == open));
@@ -273,13 +290,8 @@ private slots:
         };
 
         // One tracked app's page: from its keywords to Performance, and back.
-        const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
-        QVERIFY(appId);
-        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
-        root.router().openApp(*appId);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(&root) && testsupport::shownChild<AppDetailPage>(&root)->model().detail(), 30000);
-        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AppDetailPage *page = pageTabsOpenFirstApp(root);
+        QVERIFY(page);
         const auto chip = [page](appdetail::DetailTab tab) {
             return page->tabChips().at(int(appdetail::allDetailTabs().indexOf(tab)));
         };
@@ -291,12 +303,8 @@ private slots:
         QCOMPARE(page->selectedTab(), appdetail::DetailTab::keywords);
 
         // One app's analytics: from its overview to Retention.
-        const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
-        QVERIFY(inboxId);
-        root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(&root), 30000);
-        AnalyticsAppView *analytics = testsupport::shownChild<AnalyticsAppView>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AnalyticsAppView *analytics = pageTabsOpenFirstAnalytics(root);
+        QVERIFY(analytics);
         PageTabButton *retention = nullptr;
         for (PageTabButton *tab : analytics->findChildren<PageTabButton *>())
             if (tab->isVisible() && tab->accessibleName() == analyticsTabTitle(AnalyticsTab::retention))
