@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -288,6 +289,23 @@ private slots:
                 QVERIFY2(scroll->verticalScrollBar()->value() == std::min(scrolled, scroll->verticalScrollBar()->maximum()),
                          qPrintable(what + QStringLiteral(": the page scrolled from %1 to %2 (%3)").arg(scrolled).arg(scroll->verticalScrollBar()->value()).arg(scroll->metaObject()->className())));
         };
+
+        // Apps & lists: from the apps to the lists.
+        root.router().show(AppSection::apps);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppsView>(&root), 15000);
+        AppsView *appsView = testsupport::shownChild<AppsView>(&root);
+        appsView->selectTab(AppsTab::apps);
+        QVERIFY(pageTabsSettle(root));
+        PageTabButton *listsTab = nullptr;
+        for (PageTabButton *tab : appsView->findChildren<PageTabButton *>())
+            if (tab->isVisible() && tab->accessibleName().startsWith(QLatin1String("Lists")))
+                listsTab = tab;
+        QVERIFY(listsTab);
+        auto *appsTabs = appsView->findChild<QStackedWidget *>();
+        QVERIFY(appsTabs);
+        clickAway(appsTabs->currentWidget(), listsTab, QStringLiteral("Apps & lists, Apps to Lists"), true);
+        QCOMPARE(appsView->selectedTab(), AppsTab::lists);
+        appsView->selectTab(AppsTab::apps);
 
         // One tracked app's page: from its keywords to Performance, and back.
         AppDetailPage *page = pageTabsOpenFirstApp(root);

@@ -205,7 +205,8 @@ private slots:
             }
         }
         QTRY_VERIFY2_WITH_TIMEOUT(opened(list), qPrintable(list), 10000);
-        if (router().routeKey() != routeBefore) {
+        // A page of its own, or a list that goes for what its row opens.
+        if (router().routeKey() != routeBefore || list == QLatin1String("reverse lookup results") || list == QLatin1String("analytics users")) {
             QVERIFY(settle());
             const QString stray = testsupport::strayFocus(m_focusReasons, target);
             QVERIFY2(stray.isEmpty(), qPrintable(list + QLatin1String(": ") + stray));
