@@ -4,6 +4,8 @@
 // stand-in's demo account. Each tab is a page tab named by its title and the count it draws, the
 // tab of the page that shows is the one selected, and the reader's press shows the tab's page.
 // The Ranking keywords tab's count, which arrives once its tab first shows, moves no other tab.
+// A click on a tab, or on another section of the top bar, while the focus is in the page it hides
+// leaves the focus unringed in what shows, and the page where it was.
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
@@ -24,12 +26,18 @@
 #include "support/DemoAppWindow.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
+#include "support/StrayFocus.h"
 #include "support/TestSupport.h"
 #include "ui/Formatting.h"
 #include "ui/controls/KitAccessible.h"
+#include "ui/controls/PageStack.h"
+#include "ui/controls/PageTabButton.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QScrollBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +125,32 @@ void pageTabsPress(QAccessibleInterface *tab)
     QVERIFY(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
+
+// The first tracked app's page on its Keywords tab, loaded and settled; null if it never shows.
+AppDetailPage *pageTabsOpenFirstApp(testsupport::DemoAppWindow &root)
+{
+    const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+    if (!appId)
+        return nullptr;
+    QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
+    root.router().openApp(*appId);
+    const auto shown = [&root] {
+        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
+        return page && page->model().detail() ? page : nullptr;
+    };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, 30000) && pageTabsSettle(root) ? shown() : nullptr;
+}
+
+// The first analytics app's overview, settled; null if it never shows.
+AnalyticsAppView *pageTabsOpenFirstAnalytics(testsupport::DemoAppWindow &root)
+{
+    const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+    if (!inboxId)
+        return nullptr;
+    root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+    const auto shown = [&root] { return testsupport::shownChild<AnalyticsAppView>(&root); };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, 30000) && pageTabsSettle(root) ? shown() : nullptr;
+}
 } // namespace
 
 class TestPageTabs : public QObject {
@@ -155,13 +189,8 @@ private slots:
         appsView->selectTab(AppsTab::apps);
 
         // One tracked app's page: each tab with the count its chip draws, the shown one selected.
-        const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
-        QVERIFY(appId);
-        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
-        root.router().openApp(*appId);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(&root) && testsupport::shownChild<AppDetailPage>(&root)->model().detail(), 30000);
-        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AppDetailPage *page = pageTabsOpenFirstApp(root);
+        QVERIFY(page);
         const auto checkChips = [page](appdetail::DetailTab shown) {
             for (TabChip *chip : page->tabChips()) {
                 const QString title = appdetail::title(chip->tab());
@@ -206,12 +235,8 @@ private slots:
         page->selectTab(appdetail::DetailTab::keywords);
 
         // One app's analytics: the nine tabs, the open page's selected; the press opens a page.
-        const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
-        QVERIFY(inboxId);
-        root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(&root), 30000);
-        AnalyticsAppView *analytics = testsupport::shownChild<AnalyticsAppView>(&root);
-        QVERIFY(pageTabsSettle(root));
+        AnalyticsAppView *analytics = pageTabsOpenFirstAnalytics(root);
+        QVERIFY(analytics);
         const auto checkAnalytics = [analytics](AnalyticsTab open) {
             for (AnalyticsTab tab : allAnalyticsTabs())
                 QCOMPARE(pageTabsAnnounced(pageTabsNode(analytics, analyticsTabTitle(tab))), pageTabsExpected(analyticsTabTitle(tab), tab == open));
@@ -224,6 +249,95 @@ private slots:
         checkAnalytics(AnalyticsTab::retention);
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(pageTabsSettle(root));
+        SyncManager::shared().stop();
+    }
+
+    // The focus on a stop of the shown page (brought there by Tab), then a real click on another
+    // tab or section: the focus neither goes, ringed, to another control (the top bar's first
+    // section, the app page's store picker) nor scrolls the page away from the tabs clicked.
+    void aClickOnATabLeavesTheFocusInThePage()
+    {
+        testsupport::FocusReasons reasons;
+        qApp->installEventFilter(&reasons);
+        testsupport::DemoAppWindow root(m_server.server().api(), kPageTabsPassword);
+        QM_SHOW_SIGNED_IN_DEMO(root);
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        // The shown page's last stop under `from` takes the focus by Tab; `click` is then clicked.
+        // A tab strip that shows another part of the same page keeps it scrolled where it was (an
+        // analytics tab opens a page of its own, from its top).
+        const auto clickAway = [&](QWidget *from, QWidget *click, const QString &what, bool keepsScroll) {
+            QWidget *stop = nullptr;
+            for (QWidget *w : from->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea *>(w))
+                    stop = w;
+            QVERIFY2(stop, qPrintable(what));
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            // The page that scrolls (unless it goes with what it showed).
+            QPointer<QScrollArea> scroll;
+            for (QWidget *w = click->parentWidget(); w && !scroll; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w); area && area->verticalScrollBar()->maximum() > 0)
+                    scroll = area;
+            const int scrolled = scroll ? scroll->verticalScrollBar()->value() : 0;
+            QTest::mouseClick(click, Qt::LeftButton, {}, click->rect().center());
+            QVERIFY(pageTabsSettle(root));
+            const QString stray = testsupport::strayFocus(reasons, nullptr);
+            QVERIFY2(stray.isEmpty(), qPrintable(what + QLatin1String(": ") + stray));
+            // Where it was, or as far down as the new tab's content still reaches.
+            if (keepsScroll && scroll && scroll->isVisible())
+                QVERIFY2(scroll->verticalScrollBar()->value() == std::min(scrolled, scroll->verticalScrollBar()->maximum()),
+                         qPrintable(what + QStringLiteral(": the page scrolled from %1 to %2 (%3)").arg(scrolled).arg(scroll->verticalScrollBar()->value()).arg(scroll->metaObject()->className())));
+        };
+
+        // Apps & lists: from the apps to the lists.
+        root.router().show(AppSection::apps);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppsView>(&root), 15000);
+        AppsView *appsView = testsupport::shownChild<AppsView>(&root);
+        appsView->selectTab(AppsTab::apps);
+        QVERIFY(pageTabsSettle(root));
+        PageTabButton *listsTab = nullptr;
+        for (PageTabButton *tab : appsView->findChildren<PageTabButton *>())
+            if (tab->isVisible() && tab->accessibleName().startsWith(QLatin1String("Lists")))
+                listsTab = tab;
+        QVERIFY(listsTab);
+        auto *appsTabs = appsView->findChild<QStackedWidget *>();
+        QVERIFY(appsTabs);
+        clickAway(appsTabs->currentWidget(), listsTab, QStringLiteral("Apps & lists, Apps to Lists"), true);
+        QCOMPARE(appsView->selectedTab(), AppsTab::lists);
+        appsView->selectTab(AppsTab::apps);
+
+        // One tracked app's page: from its keywords to Performance, and back.
+        AppDetailPage *page = pageTabsOpenFirstApp(root);
+        QVERIFY(page);
+        const auto chip = [page](appdetail::DetailTab tab) {
+            return page->tabChips().at(int(appdetail::allDetailTabs().indexOf(tab)));
+        };
+        auto *tabs = page->findChild<PageStack *>();
+        QVERIFY(tabs);
+        clickAway(tabs->currentWidget(), chip(appdetail::DetailTab::performance), QStringLiteral("app page, Keywords to Performance"), true);
+        QCOMPARE(page->selectedTab(), appdetail::DetailTab::performance);
+        clickAway(tabs->currentWidget(), chip(appdetail::DetailTab::keywords), QStringLiteral("app page, Performance to Keywords"), true);
+        QCOMPARE(page->selectedTab(), appdetail::DetailTab::keywords);
+
+        // One app's analytics: from its overview to Retention.
+        AnalyticsAppView *analytics = pageTabsOpenFirstAnalytics(root);
+        QVERIFY(analytics);
+        PageTabButton *retention = nullptr;
+        for (PageTabButton *tab : analytics->findChildren<PageTabButton *>())
+            if (tab->isVisible() && tab->accessibleName() == analyticsTabTitle(AnalyticsTab::retention))
+                retention = tab;
+        QVERIFY(retention);
+        clickAway(analytics, retention, QStringLiteral("analytics, Overview to Retention"), false);
+        QCOMPARE(analytics->store().page().tab(), AnalyticsTab::retention);
+
+        // A section of the top bar.
+        TopNav *nav = testsupport::shownChild<TopNav>(&root);
+        QVERIFY(nav);
+        for (NavItem *item : nav->textItems())
+            if (item->section() == AppSection::reverseLookup)
+                clickAway(analytics, item, QStringLiteral("analytics, to Reverse Lookup"), false);
+        QCOMPARE(root.router().section(), AppSection::reverseLookup);
         QVERIFY(pageTabsSettle(root));
         SyncManager::shared().stop();
     }

@@ -1,7 +1,9 @@
 // Every row that a click opens opens by keyboard and by a screen reader too: the whole application
 // on the stand-in's demo account, each such list shown as the user meets it, its row driven with
 // Return on the focused row (whose focus is painted; Space too on a row's tick), with the row's
-// default accessible action and with a real click, and what the row opens checked.
+// default accessible action and with a real click, and what the row opens checked. A row that
+// opens another page leaves the focus in what shows, never ringed on a control the user did not
+// move to (the top bar's first section, as the toolkit passes on the focus of what it hides).
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsIndexView.h"
@@ -44,6 +46,7 @@
 #include "support/ConfirmSheetCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
+#include "support/StrayFocus.h"
 #include "support/TestSupport.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitAccessible.h"
@@ -108,6 +111,7 @@ private slots:
         QVERIFY(m_server.ok());
         testsupport::prepareAppTest(m_dir, QStringLiteral("tst_rows_open"), m_server.siteAddress());
         kit::installAccessibility();
+        qApp->installEventFilter(&m_focusReasons);
         registerAllSections();
         m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kRowsOpenPassword);
         m_root->showSignedIn(true);
@@ -149,9 +153,10 @@ private slots:
         const bool click = by == QLatin1String("click");
         const Qt::Key key = by == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return;
         m_picks = 0;
-        QWidget *target = show(list);
+        QPointer<QWidget> target = show(list);
         QVERIFY2(target, qPrintable(list));
         QVERIFY(!opened(list));
+        const QString routeBefore = router().routeKey();
         if (auto *view = qobject_cast<QAbstractItemView *>(target)) {
             const QModelIndex index = view->model()->index(m_row, m_column >= 0 ? m_column : rowsOpenFirstColumn(view));
             view->scrollTo(index);
@@ -200,6 +205,12 @@ private slots:
             }
         }
         QTRY_VERIFY2_WITH_TIMEOUT(opened(list), qPrintable(list), 10000);
+        // A page of its own, or a list that goes for what its row opens.
+        if (router().routeKey() != routeBefore || list == QLatin1String("reverse lookup results") || list == QLatin1String("analytics users")) {
+            QVERIFY(settle());
+            const QString stray = testsupport::strayFocus(m_focusReasons, target);
+            QVERIFY2(stray.isEmpty(), qPrintable(list + QLatin1String(": ") + stray));
+        }
         // The removal only asks: Return there (on Cancel) closes the question and keeps the keyword.
         if (list == QLatin1String("app keywords removal")) {
             auto *table = qobject_cast<TrackedKeywordTable *>(target);
@@ -811,6 +822,7 @@ private:
     int m_row = 0;
     int m_column = -1;  // the cell to open; -1: the row's first
     int m_picks = 0;
+    testsupport::FocusReasons m_focusReasons;
 };
 
 QTEST_MAIN(TestRowsOpen)

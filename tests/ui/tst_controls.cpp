@@ -12,7 +12,9 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/LinkLabel.h"
 #include "ui/controls/PageScroll.h"
+#include "ui/controls/PageStack.h"
 #include "ui/controls/PulseDot.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/SmallViews.h"
@@ -185,6 +187,52 @@ private slots:
             control->setFocus(Qt::ActiveWindowFocusReason);
             QVERIFY(control->grab().toImage() != plain);
         }
+    }
+
+    // A tab's page that hides, or content retired, while a stop inside holds the focus: the focus
+    // goes unringed to the page that shows (or the frame the content stood in), not on to the
+    // page's first stop above, and the page stays scrolled where it was.
+    void hiddenContentHandsTheFocusOn()
+    {
+        QScrollArea scroll;
+        kit::makePageScroll(&scroll);
+        const kit::PageColumn column = kit::makePageColumn(&scroll, 600);
+        auto *first = new AppButton(QStringLiteral("First"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
+        column.layout->addWidget(first);
+        auto *stack = new PageStack;
+        const auto tall = [](const QString &title) {
+            auto *page = new QWidget;
+            auto *l = new QVBoxLayout(page);
+            l->addSpacing(900);
+            l->addWidget(new AppButton(title, std::nullopt, AppButtonVariant::secondary, AppButtonSize::small));
+            return page;
+        };
+        stack->addWidget(tall(QStringLiteral("One")));
+        stack->addWidget(tall(QStringLiteral("Two")));
+        column.layout->addWidget(stack);
+        auto *frame = new QWidget;
+        auto *frameLayout = new QVBoxLayout(frame);
+        QWidget *content = tall(QStringLiteral("Three"));
+        frameLayout->addWidget(content);
+        column.layout->addWidget(frame);
+        scroll.resize(400, 300);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowActive(&scroll));
+        const auto focusLast = [](QWidget *in) {
+            QWidget *stop = in->findChildren<AppButton *>().constLast();
+            stop->setFocus(Qt::TabFocusReason);
+            return stop->hasFocus();
+        };
+        QVERIFY(focusLast(stack->widget(0)));
+        const int scrolled = scroll.verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        stack->setCurrentIndex(1);
+        QCOMPARE(QApplication::focusWidget(), stack->widget(1));
+        QCOMPARE(scroll.verticalScrollBar()->value(), scrolled);
+        QVERIFY(focusLast(content));
+        kit::retire(content);
+        QCOMPARE(QApplication::focusWidget(), frame);
+        QVERIFY(!first->hasFocus());
     }
 
     // Deltas side by side read at one precision: "3.0%" beside "5.5%", "3%" beside "4%".

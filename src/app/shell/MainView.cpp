@@ -14,6 +14,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/Retire.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -214,6 +215,8 @@ void MainView::renderScreen()
     if (m_screen && key == m_screenKey)
         return;
     m_screenKey = key;
+    // The focus held in the screen that goes (a row whose Return opened a page, a field left
+    // there before a click on another section) waits in the screen area meanwhile.
     kit::retire(m_screen);
     const std::optional<Route> route = m_context.router.currentRoute();
     QWidget *screen = route ? makeRouteScreen(*route, m_context, m_screenArea)
@@ -222,6 +225,9 @@ void MainView::renderScreen()
     m_screen = screen;
     m_screenLayout->addWidget(screen);
     screen->show();
+    // It goes into the new screen, unringed: Tab goes on to the screen's first stop.
+    if (QApplication::focusWidget() == m_screenArea)
+        screen->setFocus(Qt::OtherFocusReason);
     for (const QPointer<QWidget> &overlay : m_overlays) {
         if (overlay)
             overlay->raise();

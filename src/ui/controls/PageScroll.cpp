@@ -2,6 +2,7 @@
 
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
+#include "ui/controls/Retire.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -136,6 +137,9 @@ void makePageScroll(QScrollArea *scroll)
         // A click leaves the page where it is, and so does the window's coming to the front (the
         // focus it gives back, or its first, comes from no widget).
         if (QApplication::mouseButtons() != Qt::NoButton || !before)
+            return;
+        // Nor does a replaced content's focus, handed to what took its place.
+        if (kit::handingFocusOver())
             return;
         // A scroll area being destroyed still moves the focus out of its page after its own part
         // is gone: nothing of it is asked then.

@@ -1,5 +1,7 @@
 #include "ui/controls/PageStack.h"
 
+#include "ui/controls/Retire.h"
+
 #include <QVBoxLayout>
 
 PageStack::PageStack(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -27,9 +29,13 @@ void PageStack::setCurrentIndex(int index)
         return;
     QWidget *old = currentWidget();
     m_current = index;
-    m_pages.at(index)->show();
-    if (old)
+    QWidget *page = m_pages.at(index);
+    page->show();
+    if (old) {
+        // A click on a tab leaves the focus that was in the page it hides in the page it shows.
+        kit::handFocusOver(old, page);
         old->hide();
+    }
     updateGeometry();
     emit currentChanged(index);
 }

@@ -1,9 +1,12 @@
 #include "ui/controls/Retire.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -45,9 +48,29 @@ private:
     QList<QPointer<QWidget>> m_widgets;
 };
 
+bool handingOver = false;
+
 } // namespace
 
 namespace kit {
+
+bool handFocusOver(QWidget *leaving, QWidget *to)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!leaving || !to || !focus || (focus != leaving && !leaving->isAncestorOf(focus)))
+        return false;
+    if (to == leaving || leaving->isAncestorOf(to) || !to->isEnabled())
+        return false;
+    const bool before = std::exchange(handingOver, true);
+    to->setFocus(Qt::OtherFocusReason);
+    handingOver = before;
+    return QApplication::focusWidget() != focus;
+}
+
+bool handingFocusOver()
+{
+    return handingOver;
+}
 
 void retire(QWidget *widget, const QObject *stopHearing)
 {
@@ -56,6 +79,9 @@ void retire(QWidget *widget, const QObject *stopHearing)
     QWidget *owner = widget->parentWidget();
     if (owner && !widget->isWindow())
         retireRemoveFrom(owner->layout(), widget);
+    // The frame it stood in keeps the focus until its new content takes it.
+    if (owner && !widget->isWindow())
+        handFocusOver(widget, owner);
     widget->hide();
     if (stopHearing) {
         QObject::disconnect(stopHearing, nullptr, widget, nullptr);
@@ -104,6 +130,8 @@ bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)
             placed = true;
         }
     }
+    if (placed && fresh->isVisibleTo(fresh->parentWidget()))
+        handFocusOver(old, fresh);
     retire(old, stopHearing);
     return placed;
 }

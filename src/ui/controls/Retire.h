@@ -26,4 +26,17 @@ void retireAll(QLayout *layout, const QObject *stopHearing = nullptr);
 // Returns whether `old` was found there; it is retired either way.
 bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing = nullptr);
 
+// Content about to leave the screen may hold the keyboard focus (a row whose Return opened
+// another page, a field left there before a click on a tab or a section). Hiding it lets the
+// toolkit pass the focus on as Tab would: to the window's first stop or the next one after it,
+// ringed, on a control that has nothing to do with what now shows, and a page scrolls to it. If
+// the focus is on `leaving` or inside it, this gives it to `to` (what takes its place, or the
+// frame it stood in) as a program does, so no ring shows, and no page scrolls to it; Tab then
+// goes on from there. Returns whether it moved the focus.
+bool handFocusOver(QWidget *leaving, QWidget *to);
+
+// Whether the focus is being handed over as above right now (a page's scroll area, which brings
+// a focused stop into sight, leaves itself where it is then).
+bool handingFocusOver();
+
 } // namespace kit
