@@ -58,48 +58,10 @@ private slots:
 
     void cleanupTestCase() { m_demo.close(); }
 
-    void everyStopIsANamedControlThatDrawsItsFocus_data()
-    {
-        QTest::addColumn<QString>("sheet");
-        // The questions last: the walk presses their confirmation too, which removes a keyword and
-        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
-        // stays chosen).
-        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
-                                  "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
-                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
-                                  "Stop tracking question"})
-            QTest::newRow(sheet) << QString::fromLatin1(sheet);
-    }
-
-    void everyStopIsANamedControlThatDrawsItsFocus()
-    {
-        QFETCH(QString, sheet);
-        m_demo.window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
-        QWidget *window = m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
-        if (!window)
-            return;
-        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
-        static const QHash<QString, QString> focusedShots = {
-            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
-            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
-            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
-        };
-        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
-            QWidget *stop = nullptr;
-            for (QWidget *w : window->findChildren<QWidget *>())
-                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
-                    stop = w;
-            QVERIFY2(stop, qPrintable(name));
-            stop->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
-                                                                    + QStringLiteral("-focused")));
-        }
-    }
-
     // Escape closes every sheet and popover from any stop inside it: its first stop, and each of its
     // lists and tables, rows and column captions alike (which kept Escape to themselves); the focus
-    // then goes back to the control that opened it.
+    // then goes back to the control that opened it. It runs before the walk, whose presses change
+    // the demo (a feedback filter stays chosen, so the inbox has no conversation to open).
     void escapeClosesFromAnyStop_data() { everyStopIsANamedControlThatDrawsItsFocus_data(); }
 
     void escapeClosesFromAnyStop()
@@ -156,6 +118,45 @@ private slots:
             QVERIFY2(opener, qPrintable(where));
             // The window's focus is the opener's again (what the window gives back once it is active).
             QTRY_VERIFY2(focusOfDemo() == opener.data(), qPrintable(where + QStringLiteral(": the focus went elsewhere")));
+        }
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        // The questions last: the walk presses their confirmation too, which removes a keyword and
+        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
+        // stays chosen).
+        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
+                                  "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
+                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
+                                  "Stop tracking question"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(QString, sheet);
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
+        QWidget *window = m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
+        if (!window)
+            return;
+        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
+        static const QHash<QString, QString> focusedShots = {
+            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
+            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
+            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
+        };
+        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
+            QWidget *stop = nullptr;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
+                    stop = w;
+            QVERIFY2(stop, qPrintable(name));
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
+                                                                    + QStringLiteral("-focused")));
         }
     }
 
