@@ -52,6 +52,24 @@ DataTableView *smallTable(QWidget *parent)
     return table;
 }
 
+// A window with one focused button that opens a sheet or a popover.
+struct OpenerWindow {
+    QWidget window;
+    QVBoxLayout *column = new QVBoxLayout(&window);
+    AppButton *opener = new AppButton(QStringLiteral("Open"), std::nullopt, AppButtonVariant::outline, AppButtonSize::regular, &window);
+
+    bool shown()
+    {
+        column->addWidget(opener);
+        window.resize(600, 400);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        opener->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
@@ -130,14 +148,10 @@ private slots:
     {
         QFETCH(bool, popover);
         QFETCH(bool, onCaptions);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *opener = new AppButton(QStringLiteral("Open"), std::nullopt, AppButtonVariant::outline, AppButtonSize::regular, &window);
-        column->addWidget(opener);
-        window.resize(600, 400);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        opener->setFocus(Qt::TabFocusReason);
+        OpenerWindow fixture;
+        QVERIFY(fixture.shown());
+        QWidget &window = fixture.window;
+        AppButton *opener = fixture.opener;
         QPointer<QWidget> shown;
         DataTableView *table = nullptr;
         if (popover) {
@@ -170,7 +184,7 @@ private slots:
 
         // A table whose screen empties its selection by Escape keeps the key.
         auto *page = smallTable(&window);
-        column->addWidget(page);
+        fixture.column->addWidget(page);
         page->show();
         QSignalSpy escapes(page, &DataTableView::escapePressed);
         window.activateWindow();
@@ -185,14 +199,9 @@ private slots:
     // stops and Return presses the focused one.
     void menuFocusOpensOnItsInitialStop()
     {
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *opener = new AppButton(QStringLiteral("Open"), std::nullopt, AppButtonVariant::outline, AppButtonSize::regular, &window);
-        column->addWidget(opener);
-        window.resize(600, 400);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        opener->setFocus(Qt::TabFocusReason);
+        OpenerWindow fixture;
+        QVERIFY(fixture.shown());
+        AppButton *opener = fixture.opener;
         auto *menu = new Popover(opener);
         auto *content = new QWidget;
         auto *rows = new QVBoxLayout(content);
