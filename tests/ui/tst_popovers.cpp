@@ -2,7 +2,7 @@
 // keyword filter button deletes its popover too, so screens rebuilt many times leave nothing behind
 // in their window. Escape closes a sheet or a popover from any stop inside it, a table's rows and
 // captions too, and the focus goes back to the control that opened it; a menu-like popover opens
-// with the focus on its chosen stop, and Up and Down walk its stops.
+// with the focus on its chosen stop (the country filter on its chosen row), and Up and Down walk its stops.
 #include "ui/Theme.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/KeywordFilterButton.h"
@@ -223,6 +223,33 @@ private slots:
         QCOMPARE(pressed.count(), 1);
         menu->close();
         QTRY_COMPARE(QApplication::focusWidget(), opener);
+    }
+
+    // The country filter's menu opens on the chosen country's row, "All countries" when none is.
+    void countryFilterOpensOnItsChosenRow_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("a country") << QStringLiteral("de");
+        QTest::newRow("none") << QString();
+    }
+
+    void countryFilterOpensOnItsChosenRow()
+    {
+        QFETCH(QString, selection);
+        OpenerWindow fixture;
+        QVERIFY(fixture.shown());
+        auto *filter = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("de")}, storefronts(), selection, &fixture.window);
+        fixture.column->addWidget(filter);
+        filter->show();
+        filter->setFocus(Qt::TabFocusReason);
+        filter->toggle();
+        QPointer<Popover> menu = filter->findChild<Popover *>();
+        QVERIFY(menu && QTest::qWaitForWindowExposed(menu.data()));
+        auto *row = qobject_cast<CountryOptionRow *>(QApplication::focusWidget());
+        QVERIFY2(row, "the menu opened with no row focused");
+        QCOMPARE(row->code(), selection);
+        QVERIFY(row->isSelected());
+        menu->close();
     }
 };
 
