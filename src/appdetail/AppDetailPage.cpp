@@ -45,7 +45,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSettings>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -270,10 +270,6 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     connect(m_toolbar, &SelectionToolbar::removeRequested, this, &AppDetailPage::confirmBulkRemove);
     connect(m_toolbar, &SelectionToolbar::clearRequested, m_table, &TrackedKeywordTableModel::clearSelection);
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, m_table, &TrackedKeywordTableModel::clearSelection);
-
     connect(m_keywordsTab, &KeywordsTab::removeKeywordRequested, this, &AppDetailPage::confirmKeywordRemoval);
     connectKeywordSheets(this, m_keywordsTab, m_model, [] { return &HistoryWriter::shared(); });
     connect(m_keywordsTab, &KeywordsTab::syncAllRequested, this, [this] {
@@ -329,6 +325,19 @@ void AppDetailPage::showSelectedTab()
         chip->setSelected(chip->tab() == shown);
     m_tabs->setCurrentIndex(int(allDetailTabs().indexOf(shown)));
     refreshToolbar();
+}
+
+// Escape that no control of the page uses empties the keyword selection. It is the page's key, not
+// a shortcut: a shortcut of the page would also take Escape from a popover opened on it (a popup
+// counts as the page's child), which then could not close.
+void AppDetailPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_table) {
+        m_table->clearSelection();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppDetailPage::showEvent(QShowEvent *event)

@@ -62,6 +62,7 @@ public:
     void confirmCompetitorRemoval(qint64 competitorId);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -38,7 +38,10 @@
 #include <QHash>
 #include <QListView>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -54,6 +57,69 @@ private slots:
     void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain_sheets"), kFocusChainSheetsPassword); }
 
     void cleanupTestCase() { m_demo.close(); }
+
+    // Escape closes every sheet and popover from any stop inside it: its first stop, and each of its
+    // lists and tables, rows and column captions alike (which kept Escape to themselves); the focus
+    // then goes back to the control that opened it. It runs before the walk, whose presses change
+    // the demo (a feedback filter stays chosen, so the inbox has no conversation to open).
+    void escapeClosesFromAnyStop_data() { everyStopIsANamedControlThatDrawsItsFocus_data(); }
+
+    void escapeClosesFromAnyStop()
+    {
+        QFETCH(QString, sheet);
+        QList<QString> stops;  // the stops to press Escape on, by their place: "first" or "view N" / "header N"
+        const auto reopen = [this, &sheet]() -> QWidget * {
+            FocusWalkDemo::closeOpened();
+            m_demo.window()->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_demo.window()))
+                return nullptr;
+            open(sheet);
+            QWidget *opened = nullptr;
+            if (QTest::currentTestFailed() || !QTest::qWaitFor([&opened] { return (opened = openedOverDemo()) != nullptr; }, 10000) || !settle())
+                return nullptr;
+            if (!opened->isActiveWindow()) {
+                opened->activateWindow();
+                if (!QTest::qWaitForWindowActive(opened))
+                    return nullptr;
+            }
+            return opened;
+        };
+        const auto views = [](QWidget *window) {
+            QList<QWidget *> out;
+            for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+                if (!view->isVisible() || !(view->focusPolicy() & Qt::TabFocus) || qobject_cast<QHeaderView *>(view))
+                    continue;
+                out << view;
+                if (auto *table = qobject_cast<QTableView *>(view); table && table->horizontalHeader()->isVisible()
+                                                                   && (table->horizontalHeader()->focusPolicy() & Qt::TabFocus))
+                    out << table->horizontalHeader();
+            }
+            return out;
+        };
+        QWidget *window = reopen();
+        QVERIFY2(window, qPrintable(sheet));
+        const int count = int(views(window).size());
+        for (int i = -1; i < count; ++i) {
+            if (i >= 0)
+                window = reopen();
+            QVERIFY2(window, qPrintable(sheet));
+            QPointer<QWidget> opener = m_demo.window()->focusWidget();
+            QVERIFY2(opener, qPrintable(sheet));
+            QWidget *stop = i < 0 ? testsupport::firstFocusStopOf(window) : views(window).value(i);
+            QVERIFY2(stop, qPrintable(sheet + QStringLiteral(": stop %1").arg(i)));
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            const QString where = sheet + QStringLiteral(": ") + QString::fromLatin1(stop->metaObject()->className()) + QStringLiteral(" \"")
+                                  + stop->accessibleName() + QStringLiteral("\"");
+            QPointer<QWidget> guard(window);
+            QTest::keyClick(stop, Qt::Key_Escape);
+            testsupport::deliverPostedEvents();
+            QVERIFY2(QTest::qWaitFor([&guard] { return !guard || !guard->isVisible(); }, 2000), qPrintable(where + QStringLiteral(" kept Escape")));
+            QVERIFY2(opener, qPrintable(where));
+            // The window's focus is the opener's again (what the window gives back once it is active).
+            QTRY_VERIFY2(focusOfDemo() == opener.data(), qPrintable(where + QStringLiteral(": the focus went elsewhere")));
+        }
+    }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
@@ -94,6 +160,44 @@ private slots:
         }
     }
 
+    // A menu opened by Return opens on its selected choice, so Down and Return act at once: Down
+    // goes to the next choice, Return chooses it and closes the menu.
+    void menuOpensOnItsSelectedChoice_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const char *sheet : {"Analytics period menu", "Feedback filter menu"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+    }
+
+    void menuOpensOnItsSelectedChoice()
+    {
+        QFETCH(QString, sheet);
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
+        open(sheet);
+        QWidget *menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&menu] { return (menu = QApplication::activePopupWidget()) != nullptr; }, 10000));
+        QVERIFY(settle());
+        QPointer<QWidget> guard(menu);
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QVERIFY2(focused && menu->isAncestorOf(focused), "the menu opened with no choice focused");
+        const auto selected = [](QAbstractButton *choice) {
+            if (auto *row = qobject_cast<AnalyticsMenuChoice *>(choice))
+                return row->isSelected();
+            if (auto *row = qobject_cast<FeedbackMenuRow *>(choice))
+                return row->isChecked();
+            return false;
+        };
+        QVERIFY2(selected(focused), qPrintable(focused->accessibleName()));
+        QTest::keyClick(focused, Qt::Key_Down);
+        auto *next = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QVERIFY2(next && next != focused && menu->isAncestorOf(next), "Down did not move to the next choice");
+        QSignalSpy clicked(next, &QAbstractButton::clicked);
+        QTest::keyClick(next, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        QTRY_VERIFY(!guard || !guard->isVisible());
+    }
+
     // Whatever the row opened is closed (as the user closes it, by Escape), also after a failure,
     // and the window has its default size again.
     void cleanup()
@@ -103,6 +207,13 @@ private slots:
     }
 
 private:
+    // The focused widget of the demo window: the application's while the window is active, else the
+    // one the window gives the focus back to when it is.
+    QWidget *focusOfDemo() const
+    {
+        return QApplication::activeWindow() == m_demo.window() ? QApplication::focusWidget() : m_demo.window()->focusWidget();
+    }
+
     // Focuses `control` from the keyboard and presses `key` on it.
     static void pressByKeyboard(QWidget *control, Qt::Key key = Qt::Key_Return)
     {

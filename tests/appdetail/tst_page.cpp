@@ -219,6 +219,17 @@ private slots:
         QTest::keyClick(p.page->keywordsTab()->table(), Qt::Key_Escape);
         QVERIFY(t.selection().isEmpty());
         QVERIFY(!p.page->selectionToolbar()->isPresented());
+
+        // Escape on another control of the page (a button of the tab) empties the selection too.
+        QVERIFY(t.handleRowClick(1, Qt::ControlModifier));
+        QCOMPARE(t.selection().count(), 1);
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *b : p.page->keywordsTab()->findChildren<QAbstractButton *>())
+            if (!button && b->isVisible() && b->isEnabled() && b->window() == p.page->window())
+                button = b;
+        QVERIFY(button);
+        QTest::keyClick(button, Qt::Key_Escape);
+        QVERIFY(t.selection().isEmpty());
     }
 
     void bulkRemovalEmptiesTheSelectionAtOnce()

@@ -397,7 +397,14 @@ Popover *AnalyticsMenuPill::openMenu()
             built.append(row.makeWidget());
     }
     int widest = kMenuMinWidth;
+    // The menu opens on its selected choice, else its first one.
+    AnalyticsMenuChoice *first = nullptr;
+    AnalyticsMenuChoice *selected = nullptr;
     for (QWidget *w : built) {
+        if (auto *choice = qobject_cast<AnalyticsMenuChoice *>(w); choice && choice->isEnabled()) {
+            first = first ? first : choice;
+            selected = selected || !choice->isSelected() ? selected : choice;
+        }
         w->setParent(list);
         layout->addWidget(w);
         widest = std::max(widest, w->sizeHint().width());
@@ -408,6 +415,7 @@ Popover *AnalyticsMenuPill::openMenu()
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     popover->setContent(scroll);
+    popover->setInitialFocus(selected ? selected : first);
     m_menu = popover;
     connect(popover, &Popover::closed, this, [this, popover] {
         m_menu.clear();

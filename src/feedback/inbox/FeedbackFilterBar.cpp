@@ -223,6 +223,15 @@ QWidget *menuContent(int width, FeedbackMenuRow *first, const QList<FeedbackMenu
     return content;
 }
 
+// The row a menu opens on: the checked one (the first row, "All…", when none is).
+FeedbackMenuRow *checkedRow(FeedbackMenuRow *first, const QList<FeedbackMenuRow *> &rows)
+{
+    for (FeedbackMenuRow *row : rows)
+        if (row->isChecked())
+            return row;
+    return first;
+}
+
 } // namespace
 
 FeedbackChoicePicker::FeedbackChoicePicker(const QString &accessibleLabel, QString allTitle, QList<std::pair<QString, QString>> options,
@@ -254,6 +263,7 @@ void FeedbackChoicePicker::toggle()
         rows << new FeedbackMenuRow(label, m_selected && *m_selected == value);
     m_popover = new Popover(m_face);
     m_popover->setContent(menuContent(180, first, rows));
+    m_popover->setInitialFocus(checkedRow(first, rows));
     QPointer<Popover> popover = m_popover;
     auto choose = [this, popover](std::optional<QString> value) {
         emit chosen(std::move(value));
@@ -400,6 +410,7 @@ void FeedbackFilterBar::toggleAppMenu()
         }
     m_appMenu = new Popover(m_appFace);
     m_appMenu->setContent(menuContent(280, first, rows));
+    m_appMenu->setInitialFocus(checkedRow(first, rows));
     QPointer<Popover> menu = m_appMenu;
     auto choose = [this, menu](std::optional<qint64> id) {
         change([&id](FeedbackFilters &filters) { filters.inbox = id; });

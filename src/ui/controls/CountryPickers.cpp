@@ -563,11 +563,15 @@ void CountryFilterButton::buildPopover()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(0);
-    auto addRow = [this, style](QBoxLayout *layout, QWidget *parent, const QString &code, const QString &label,
-                                qint64 count) {
+    // The menu opens on the chosen country's row ("All countries" when none is chosen).
+    CountryOptionRow *chosen = nullptr;
+    auto addRow = [this, style, &chosen](QBoxLayout *layout, QWidget *parent, const QString &code, const QString &label,
+                                         qint64 count) {
         auto *row = new CountryOptionRow(code, label, count, m_selection == code, style, parent);
         connect(row, &QAbstractButton::clicked, this, [this, code] { pick(code); });
         layout->addWidget(row);
+        if (!chosen || m_selection == code)
+            chosen = row;
     };
     addRow(column, content, QString(), QStringLiteral("All countries"), m_codes.size());
     column->addWidget(new HairlineDivider(content));
@@ -594,6 +598,7 @@ void CountryFilterButton::buildPopover()
     scroll->setVisible(!entries.isEmpty());
     column->addWidget(scroll);
     m_popover->setContent(content);
+    m_popover->setInitialFocus(chosen);
     m_popover->adjustSize();
 }
 

@@ -7,9 +7,11 @@
 #include "ui/controls/Retire.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,9 +59,37 @@ void Popover::present()
     resize(size);
     move(topLeft);
     m_reportedClose = false;
+    // A trigger that holds the focus was pressed from the keyboard (the kit's buttons take no focus on
+    // a click): the initial stop then draws its ring, as a Tab to it would.
+    const Qt::FocusReason reason = m_anchor->hasFocus() ? Qt::TabFocusReason : Qt::PopupFocusReason;
     show();
-    if (m_content)
+    if (m_initialFocus && m_initialFocus->isEnabled() && isAncestorOf(m_initialFocus))
+        m_initialFocus->setFocus(reason);
+    else if (m_content)
         m_content->setFocus(Qt::PopupFocusReason);
+    revealFocus();
+}
+
+void Popover::revealFocus()
+{
+    QWidget *focus = focusWidget();
+    for (QWidget *w = focus ? focus->parentWidget() : nullptr; w && w != this; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w))
+            scroll->ensureWidgetVisible(focus, 0, 0);
+}
+
+void Popover::keyPressEvent(QKeyEvent *event)
+{
+    // In a menu (a popover with an initial stop), Up and Down that the focused stop leaves unused walk
+    // its stops; a form's fields keep their own Tab order.
+    if (m_initialFocus && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (QWidget *focus = focusWidget(); focus && isAncestorOf(focus))
+            focusNextPrevChild(event->key() == Qt::Key_Down);
+        revealFocus();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);  // Escape closes the popup
 }
 
 void Popover::paintEvent(QPaintEvent *)

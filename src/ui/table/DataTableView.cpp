@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -431,8 +432,14 @@ void DataTableView::setHoverRow(int row)
 void DataTableView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        emit escapePressed();
-        event->accept();
+        // Escape is the table's only where its screen uses it (to empty a selection); otherwise it
+        // goes on to the window, so a sheet or popover holding the table closes from any row or caption.
+        if (isSignalConnected(QMetaMethod::fromSignal(&DataTableView::escapePressed))) {
+            emit escapePressed();
+            event->accept();
+        } else {
+            event->ignore();
+        }
         return;
     }
     QTableView::keyPressEvent(event);

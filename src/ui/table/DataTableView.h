@@ -2,7 +2,7 @@
 // The table view of the application's keyword and app tables: flat rows with hairline dividers,
 // a hover tint, an accent tint for rows in the table's own selection (tableroles::RowSelectedRole),
 // Ctrl-click and Shift-click reported as signals (plain clicks go to the delegates), Escape
-// reported, and a header drawn by the kit: every caption has SortLabel's look (upper case, tracked),
+// reported where a screen listens for it (and passed on to the window, a sheet's close, where none does), and a header drawn by the kit: every caption has SortLabel's look (upper case, tracked),
 // sortable columns add its glyph (the neutral up-down chevron, or the arrow of the sorted column)
 // and the select-all column shows SelectionCheckbox.
 //
