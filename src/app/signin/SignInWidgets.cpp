@@ -16,6 +16,8 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace signin {
 
 QColor primaryText() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f); }
@@ -27,12 +29,45 @@ QColor hairlineColor() { return QColor::fromRgbF(1, 1, 1, 0.08f); }
 
 namespace {
 // The scroll area sizes its widget by height-for-width when the layout offers it, and then
-// ignores the layout's minimum height; this column has a fixed width, so the plain minimum is
-// the right height.
+// ignores the layout's minimum height; this column has a fixed width, so its height at that
+// width is the right minimum. A plain minimum counts wrapping text (an error message, a hint) at
+// the width it would like, often one line where the column wraps it to two, and the squeezed
+// column then closed its gaps up to make room.
 class FixedWidthColumnLayout : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
     bool hasHeightForWidth() const override { return false; }
+    QSize minimumSize() const override
+    {
+        QSize size = QVBoxLayout::minimumSize();
+        for (int i = 0; i < count(); ++i) {
+            const QLayoutItem *item = itemAt(i);
+            if (!item->hasHeightForWidth() || item->isEmpty())
+                continue;
+            const QSize least = item->minimumSize();
+            size.rheight() += item->heightForWidth(least.width()) - least.height();
+        }
+        return size;
+    }
+    // Centres the column, as tall as its content at its own width (a box layout would ask its
+    // height at the whole page's width, where wrapping text takes fewer lines), from the top
+    // once it is taller than the page.
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect inner = rect.marginsRemoved(contentsMargins());
+        for (int i = 0; i < count(); ++i) {
+            QLayoutItem *item = itemAt(i);
+            if (!item->widget() || item->isEmpty())
+                continue;
+            const QSize least = item->minimumSize();
+            const int width = std::max(least.width(), std::min(item->sizeHint().width(), inner.width()));
+            const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : std::max(least.height(), item->sizeHint().height());
+            const int x = inner.x() + std::max(0, (inner.width() - width) / 2);
+            const int y = inner.y() + std::max(0, (inner.height() - height) / 2);
+            item->setGeometry(QRect(x, y, width, height));
+        }
+    }
 };
 
 void setTextColor(QLabel *label, const QColor &color)
