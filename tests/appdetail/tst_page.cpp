@@ -21,6 +21,8 @@
 #include <QAccessibleTableInterface>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -219,6 +221,42 @@ private slots:
         QTest::keyClick(p.page->keywordsTab()->table(), Qt::Key_Escape);
         QVERIFY(t.selection().isEmpty());
         QVERIFY(!p.page->selectionToolbar()->isPresented());
+    }
+
+    // With the selection bar floating over the page, the page scrolls far enough to bring its last
+    // row whole above the bar (the bar covered the last keyword and the page ended under it); with
+    // the bar gone the page ends where its content does.
+    void selectionBarLeavesTheLastRowReachable()
+    {
+        QStringList keywords;
+        for (int i = 0; i < 24; ++i)
+            keywords << QStringLiteral("keyword %1").arg(i, 2, 10, QLatin1Char('0'));
+        Page p(keywords);
+        auto &t = p.table();
+        t.setSort(appdetail::KeywordSort{appdetail::KeywordSortField::keyword, true});
+        auto *scroll = p.page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        const int plainMaximum = scroll->verticalScrollBar()->maximum();
+        QVERIFY(plainMaximum > 0);
+
+        QVERIFY(t.handleRowClick(int(keywords.size()) - 1, Qt::ControlModifier));
+        SelectionToolbar *bar = p.page->selectionToolbar();
+        QVERIFY(bar->isPresented());
+        QCoreApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        TrackedKeywordTable *view = p.page->keywordsTab()->table();
+        const QRect last = view->visualRect(view->model()->index(int(keywords.size()) - 1, 0));
+        const int lastBottom = view->viewport()->mapTo(p.page.get(), last.bottomLeft()).y();
+        QVERIFY2(lastBottom < bar->geometry().top(),
+                 qPrintable(QStringLiteral("last row ends at %1, the bar starts at %2").arg(lastBottom).arg(bar->geometry().top())));
+        QM_VERIFY_LAYOUT(p.page);
+
+        t.clearSelection();
+        QVERIFY(!bar->isPresented());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), plainMaximum);
     }
 
     void bulkRemovalEmptiesTheSelectionAtOnce()
