@@ -259,6 +259,36 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->maximum(), plainMaximum);
     }
 
+    // A row's trash turns red under the pointer only: with the pointer elsewhere on its row it
+    // keeps its grey (it turned red wherever the pointer was on the row).
+    void trashLightsUnderThePointerOnly()
+    {
+        Page p({QStringLiteral("alpha"), QStringLiteral("beta")});
+        TrackedKeywordTable *view = p.page->keywordsTab()->table();
+        const QModelIndex keyword = view->model()->index(0, TrackedKeywordTableModel::keywordColumn);
+        const QModelIndex trash = view->model()->index(0, TrackedKeywordTableModel::actionsColumn);
+        const auto redPixels = [&] {
+            const QImage image = view->viewport()->grab(view->visualRect(trash)).toImage().convertToFormat(QImage::Format_RGB32);
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb c = image.pixel(x, y);
+                    red += qRed(c) - std::max(qGreen(c), qBlue(c)) > 60;
+                }
+            return red;
+        };
+        for (const Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QTest::mouseMove(view->viewport(), view->visualRect(keyword).center());
+            QCOMPARE(view->hoveredRow(), 0);
+            QCOMPARE(redPixels(), 0);
+            QTest::mouseMove(view->viewport(), view->visualRect(trash).center());
+            QCOMPARE(view->hoveredRow(), 0);
+            QVERIFY(redPixels() > 0);
+        }
+        Theme::shared().setAppearance(Theme::Appearance::system);
+    }
+
     void bulkRemovalEmptiesTheSelectionAtOnce()
     {
         Page p({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
