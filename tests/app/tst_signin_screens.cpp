@@ -299,24 +299,19 @@ void TestSignInScreens::failedSignInShowsErrorUntilEdited()
 
     QVERIFY(isShown(view.errorLabel()));
     // The message and hint take their own room: every gap above them keeps its size (the
-    // providers' buttons closed up to 2 px when the column was squeezed).
-    // At the smallest window too, where the column runs past the window and scrolls, and with the
-    // longest message, which wraps at the column's width.
-    for (const QSize size : {QSize(1180, 760), QSize(900, 600)}) {
-        view.resize(size);
-        testsupport::deliverPostedEvents();
-        QCOMPARE(screenGaps(view), gapsBefore);
-        QVERIFY(view.errorLabel()->height() >= view.errorLabel()->heightForWidth(view.errorLabel()->width()));
-        QVERIFY(view.hintLabel()->height() >= view.hintLabel()->heightForWidth(view.hintLabel()->width()));
-    }
+    // providers' buttons closed up to 2 px when the column was squeezed). With this message and
+    // with the longest one, which wraps at the column's width; at the default window and at the
+    // smallest, where the column runs past the window and scrolls.
     const QString shortMessage = view.errorLabel()->text();
-    view.errorLabel()->setText(QString::fromUtf8(AuthStore::keychainSaveFailedMessage));
-    for (const QSize size : {QSize(1180, 760), QSize(900, 600)}) {
-        view.resize(size);
-        testsupport::deliverPostedEvents();
-        QCOMPARE(screenGaps(view), gapsBefore);
-        QVERIFY(view.errorLabel()->height() >= view.errorLabel()->heightForWidth(view.errorLabel()->width()));
-        QVERIFY(view.hintLabel()->height() >= view.hintLabel()->heightForWidth(view.hintLabel()->width()));
+    for (const QString &message : {shortMessage, QString::fromUtf8(AuthStore::keychainSaveFailedMessage)}) {
+        view.errorLabel()->setText(message);
+        for (const QSize size : {QSize(1180, 760), QSize(900, 600)}) {
+            view.resize(size);
+            testsupport::deliverPostedEvents();
+            QCOMPARE(screenGaps(view), gapsBefore);
+            QVERIFY(view.errorLabel()->height() >= view.errorLabel()->heightForWidth(view.errorLabel()->width()));
+            QVERIFY(view.hintLabel()->height() >= view.hintLabel()->heightForWidth(view.hintLabel()->width()));
+        }
     }
     view.errorLabel()->setText(shortMessage);
     QCOMPARE(view.errorLabel()->text(), QStringLiteral("Those credentials didn\u2019t work."));

@@ -252,6 +252,14 @@ private slots:
         QVERIFY2(lastBottom < bar->geometry().top(),
                  qPrintable(QStringLiteral("last row ends at %1, the bar starts at %2").arg(lastBottom).arg(bar->geometry().top())));
         QM_VERIFY_LAYOUT(p.page);
+        const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+        for (const Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            QVERIFY(p.page->grab().save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/selection-bar-end-dark.png")
+                                                                                      : QStringLiteral("/selection-bar-end-light.png"))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::system);
 
         t.clearSelection();
         QVERIFY(!bar->isPresented());
