@@ -309,8 +309,13 @@ void TestSignInScreens::failedSignInShowsErrorUntilEdited()
             view.resize(size);
             testsupport::deliverPostedEvents();
             QCOMPARE(screenGaps(view), gapsBefore);
-            QVERIFY(view.errorLabel()->height() >= view.errorLabel()->heightForWidth(view.errorLabel()->width()));
-            QVERIFY(view.hintLabel()->height() >= view.hintLabel()->heightForWidth(view.hintLabel()->width()));
+            // The message and hint as tall as their lines, "Forgot password?" right under them (the
+            // hint kept the height of four lines where it wraps to two).
+            QCOMPARE(view.errorLabel()->height(), view.errorLabel()->heightForWidth(view.errorLabel()->width()));
+            QCOMPARE(view.hintLabel()->height(), view.hintLabel()->heightForWidth(view.hintLabel()->width()));
+            QCOMPARE(view.forgotButton()->y() - view.hintLabel()->mapTo(view.forgotButton()->parentWidget(), QPoint()).y()
+                         - view.hintLabel()->height(),
+                     4);
         }
     }
     view.errorLabel()->setText(shortMessage);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTextOption>
@@ -70,6 +71,29 @@ public:
     }
 };
 
+// Wrapping text as tall as its lines at the width it has: a plain label's preferred height is
+// its text wrapped at a narrow guess, and the layouts took that as its least height (a two-line
+// hint kept the room of four).
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible))
+            size.setHeight(heightForWidth(width()));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            updateGeometry();
+    }
+};
+
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette pal = label->palette();
@@ -79,9 +103,9 @@ void setTextColor(QLabel *label, const QColor &color)
 }
 } // namespace
 
-QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent, qreal tracking)
+namespace {
+QLabel *styled(QLabel *label, const QString &text, qreal size, int weight, const QColor &color, qreal tracking)
 {
-    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = appFont(size, weight);
@@ -91,10 +115,16 @@ QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &co
     setTextColor(label, color);
     return label;
 }
+} // namespace
+
+QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent, qreal tracking)
+{
+    return styled(new QLabel(parent), text, size, weight, color, tracking);
+}
 
 QLabel *wrappingLabel(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, size, 400, color, parent);
+    QLabel *label = styled(new WrappingLabel(parent), text, size, 400, color, 0);
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
