@@ -107,6 +107,23 @@ bool isShown(QWidget *w)
     return w && w->isVisibleTo(w->window());
 }
 
+// The vertical gaps between the sign-in screen's stacked controls, top to bottom.
+QList<int> screenGaps(LoginView &view)
+{
+    QWidget *host = view.emailField()->parentWidget();
+    const QList<QWidget *> stack{view.socialButtons()->buttonFor(SocialProvider::google),
+                                 view.socialButtons()->buttonFor(SocialProvider::apple), view.emailField(),
+                                 view.passwordField()};
+    QList<int> gaps;
+    for (qsizetype i = 1; i < stack.size(); ++i) {
+        const QRect above(stack[i - 1]->mapTo(host, QPoint()), stack[i - 1]->size());
+        gaps.append(stack[i]->mapTo(host, QPoint()).y() - above.bottom() - 1);
+    }
+    // Below the error block: the "Forgot password?" row and the main action.
+    gaps.append(view.signInButton()->y() - view.forgotButton()->mapTo(host, QPoint()).y() - view.forgotButton()->height());
+    return gaps;
+}
+
 // Saves the screen in both appearances (the signed-out screens keep their own dark look).
 void screenshot(QWidget &w, const QString &name)
 {
@@ -267,6 +284,8 @@ void TestSignInScreens::failedSignInShowsErrorUntilEdited()
     showAt(view);
     QTRY_COMPARE(env.auth.socialProviders().size(), 2);  // loaded when shown
     QVERIFY(!isShown(view.errorLabel()));
+    testsupport::deliverPostedEvents();
+    const QList<int> gapsBefore = screenGaps(view);
 
     type(view.emailField(), QStringLiteral("ada@example.com"));
     type(view.passwordField(), QStringLiteral("wrong-password"));
@@ -279,6 +298,27 @@ void TestSignInScreens::failedSignInShowsErrorUntilEdited()
     QCOMPARE(env.auth.pendingEmail(), QStringLiteral("ada@example.com"));
 
     QVERIFY(isShown(view.errorLabel()));
+    // The message and hint take their own room: every gap above them keeps its size (the
+    // providers' buttons closed up to 2 px when the column was squeezed). With this message and
+    // with the longest one, which wraps at the column's width; at the default window and at the
+    // smallest, where the column runs past the window and scrolls.
+    const QString shortMessage = view.errorLabel()->text();
+    for (const QString &message : {shortMessage, QString::fromUtf8(AuthStore::keychainSaveFailedMessage)}) {
+        view.errorLabel()->setText(message);
+        for (const QSize size : {QSize(1180, 760), QSize(900, 600)}) {
+            view.resize(size);
+            testsupport::deliverPostedEvents();
+            QCOMPARE(screenGaps(view), gapsBefore);
+            // The message and hint as tall as their lines, "Forgot password?" right under them (the
+            // hint kept the height of four lines where it wraps to two).
+            QCOMPARE(view.errorLabel()->height(), view.errorLabel()->heightForWidth(view.errorLabel()->width()));
+            QCOMPARE(view.hintLabel()->height(), view.hintLabel()->heightForWidth(view.hintLabel()->width()));
+            QCOMPARE(view.forgotButton()->y() - view.hintLabel()->mapTo(view.forgotButton()->parentWidget(), QPoint()).y()
+                         - view.hintLabel()->height(),
+                     4);
+        }
+    }
+    view.errorLabel()->setText(shortMessage);
     QCOMPARE(view.errorLabel()->text(), QStringLiteral("Those credentials didn\u2019t work."));
     QCOMPARE(view.errorLabel()->textFormat(), Qt::PlainText);
     QVERIFY(isShown(view.hintLabel()));

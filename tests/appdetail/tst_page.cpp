@@ -21,6 +21,8 @@
 #include <QAccessibleTableInterface>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
@@ -230,6 +232,80 @@ private slots:
         QVERIFY(button);
         QTest::keyClick(button, Qt::Key_Escape);
         QVERIFY(t.selection().isEmpty());
+    }
+
+    // With the selection bar floating over the page, the page scrolls far enough to bring its last
+    // row whole above the bar (the bar covered the last keyword and the page ended under it); with
+    // the bar gone the page ends where its content does.
+    void selectionBarLeavesTheLastRowReachable()
+    {
+        QStringList keywords;
+        for (int i = 0; i < 24; ++i)
+            keywords << QStringLiteral("keyword %1").arg(i, 2, 10, QLatin1Char('0'));
+        Page p(keywords);
+        auto &t = p.table();
+        t.setSort(appdetail::KeywordSort{appdetail::KeywordSortField::keyword, true});
+        auto *scroll = p.page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        const int plainMaximum = scroll->verticalScrollBar()->maximum();
+        QVERIFY(plainMaximum > 0);
+
+        QVERIFY(t.handleRowClick(int(keywords.size()) - 1, Qt::ControlModifier));
+        SelectionToolbar *bar = p.page->selectionToolbar();
+        QVERIFY(bar->isPresented());
+        QCoreApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        TrackedKeywordTable *view = p.page->keywordsTab()->table();
+        const QRect last = view->visualRect(view->model()->index(int(keywords.size()) - 1, 0));
+        const int lastBottom = view->viewport()->mapTo(p.page.get(), last.bottomLeft()).y();
+        QVERIFY2(lastBottom < bar->geometry().top(),
+                 qPrintable(QStringLiteral("last row ends at %1, the bar starts at %2").arg(lastBottom).arg(bar->geometry().top())));
+        QM_VERIFY_LAYOUT(p.page);
+        const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+        for (const Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            QVERIFY(p.page->grab().save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/selection-bar-end-dark.png")
+                                                                                      : QStringLiteral("/selection-bar-end-light.png"))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::system);
+
+        t.clearSelection();
+        QVERIFY(!bar->isPresented());
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), plainMaximum);
+    }
+
+    // A row's trash turns red under the pointer only: with the pointer elsewhere on its row it
+    // keeps its grey (it turned red wherever the pointer was on the row).
+    void trashLightsUnderThePointerOnly()
+    {
+        Page p({QStringLiteral("alpha"), QStringLiteral("beta")});
+        TrackedKeywordTable *view = p.page->keywordsTab()->table();
+        const QModelIndex keyword = view->model()->index(0, TrackedKeywordTableModel::keywordColumn);
+        const QModelIndex trash = view->model()->index(0, TrackedKeywordTableModel::actionsColumn);
+        const auto redPixels = [&] {
+            const QImage image = view->viewport()->grab(view->visualRect(trash)).toImage().convertToFormat(QImage::Format_RGB32);
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb c = image.pixel(x, y);
+                    red += qRed(c) - std::max(qGreen(c), qBlue(c)) > 60;
+                }
+            return red;
+        };
+        for (const Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QTest::mouseMove(view->viewport(), view->visualRect(keyword).center());
+            QCOMPARE(view->hoveredRow(), 0);
+            QCOMPARE(redPixels(), 0);
+            QTest::mouseMove(view->viewport(), view->visualRect(trash).center());
+            QCOMPARE(view->hoveredRow(), 0);
+            QVERIFY(redPixels() > 0);
+        }
+        Theme::shared().setAppearance(Theme::Appearance::system);
     }
 
     void bulkRemovalEmptiesTheSelectionAtOnce()

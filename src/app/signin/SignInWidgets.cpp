@@ -11,10 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace signin {
 
@@ -27,12 +30,68 @@ QColor hairlineColor() { return QColor::fromRgbF(1, 1, 1, 0.08f); }
 
 namespace {
 // The scroll area sizes its widget by height-for-width when the layout offers it, and then
-// ignores the layout's minimum height; this column has a fixed width, so the plain minimum is
-// the right height.
+// ignores the layout's minimum height; this column has a fixed width, so its height at that
+// width is the right minimum. A plain minimum counts wrapping text (an error message, a hint) at
+// the width it would like, often one line where the column wraps it to two, and the squeezed
+// column then closed its gaps up to make room.
 class FixedWidthColumnLayout : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
     bool hasHeightForWidth() const override { return false; }
+    QSize minimumSize() const override
+    {
+        QSize size = QVBoxLayout::minimumSize();
+        for (int i = 0; i < count(); ++i) {
+            const QLayoutItem *item = itemAt(i);
+            if (!item->hasHeightForWidth() || item->isEmpty())
+                continue;
+            const QSize least = item->minimumSize();
+            size.rheight() += item->heightForWidth(least.width()) - least.height();
+        }
+        return size;
+    }
+    // Centres the column, as tall as its content at its own width (a box layout would ask its
+    // height at the whole page's width, where wrapping text takes fewer lines), from the top
+    // once it is taller than the page.
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect inner = rect.marginsRemoved(contentsMargins());
+        for (int i = 0; i < count(); ++i) {
+            QLayoutItem *item = itemAt(i);
+            if (!item->widget() || item->isEmpty())
+                continue;
+            const QSize least = item->minimumSize();
+            const int width = std::max(least.width(), std::min(item->sizeHint().width(), inner.width()));
+            const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : std::max(least.height(), item->sizeHint().height());
+            const int x = inner.x() + std::max(0, (inner.width() - width) / 2);
+            const int y = inner.y() + std::max(0, (inner.height() - height) / 2);
+            item->setGeometry(QRect(x, y, width, height));
+        }
+    }
+};
+
+// Wrapping text as tall as its lines at the width it has: a plain label's preferred height is
+// its text wrapped at a narrow guess, and the layouts took that as its least height (a two-line
+// hint kept the room of four).
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible))
+            size.setHeight(heightForWidth(width()));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            updateGeometry();
+    }
 };
 
 void setTextColor(QLabel *label, const QColor &color)
@@ -44,9 +103,9 @@ void setTextColor(QLabel *label, const QColor &color)
 }
 } // namespace
 
-QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent, qreal tracking)
+namespace {
+QLabel *styled(QLabel *label, const QString &text, qreal size, int weight, const QColor &color, qreal tracking)
 {
-    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = appFont(size, weight);
@@ -56,10 +115,16 @@ QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &co
     setTextColor(label, color);
     return label;
 }
+} // namespace
+
+QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent, qreal tracking)
+{
+    return styled(new QLabel(parent), text, size, weight, color, tracking);
+}
 
 QLabel *wrappingLabel(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, size, 400, color, parent);
+    QLabel *label = styled(new WrappingLabel(parent), text, size, 400, color, 0);
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

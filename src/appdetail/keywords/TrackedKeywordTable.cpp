@@ -300,7 +300,8 @@ void TrackedKeywordTable::setupColumns()
     setItemDelegateForColumn(M::appsColumn, apps);
 
     auto *remove = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        QColor c = hoveredRow() == index.row() ? Theme::negativeRed() : Theme::textSecondary();
+        // Red under the pointer only, as the kit's delete buttons are.
+        QColor c = isHovered(index) ? Theme::negativeRed() : Theme::textSecondary();
         paintSymbol(p, QRectF(o.rect.left() + (o.rect.width() - 12) / 2.0, o.rect.center().y() - 6 + 0.5, 12, 12), QStringLiteral("trash"), c);
     });
     remove->setClickHandler([this](const QModelIndex &index, const QPoint &, const QRect &) {

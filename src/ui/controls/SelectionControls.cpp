@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 // MARK: SelectionCheckbox
 
@@ -172,6 +173,7 @@ void SelectionToolbar::setPresented(bool presented)
     if (presented == m_presented)
         return;
     m_presented = presented;
+    keepRoomBelow(presented);
     m_animation.stop();
     if (presented) {
         show();
@@ -192,6 +194,33 @@ void SelectionToolbar::setPresented(bool presented)
     m_animation.setEndValue(presented ? 1.0 : 0.0);
     m_animation.setDuration(duration);
     m_animation.start();
+}
+
+void SelectionToolbar::keepRoomBelow(bool kept)
+{
+    if (!m_area)
+        return;
+    // The room is kept as a bottom margin of each page's content: the bar's height, its gap to
+    // the area's edge, and the page's own padding above the bar.
+    static const char *roomProperty = "qmSelectionBarRoom";
+    const int room = kept ? overlayGeometry().height() + 18 : 0;
+    const QList<QScrollArea *> scrolls = m_area->findChildren<QScrollArea *>();
+    for (QScrollArea *scroll : scrolls) {
+        // The outermost scrolling pages only: a scroll area inside one scrolls with it.
+        bool nested = false;
+        for (QWidget *up = scroll->parentWidget(); up && up != m_area; up = up->parentWidget())
+            nested = nested || qobject_cast<QScrollArea *>(up);
+        QWidget *content = scroll->widget();
+        if (nested || !content || !content->layout() || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        QMargins margins = content->layout()->contentsMargins();
+        const int before = content->property(roomProperty).toInt();
+        if (before == room)
+            continue;
+        margins.setBottom(margins.bottom() - before + room);
+        content->layout()->setContentsMargins(margins);
+        content->setProperty(roomProperty, room);
+    }
 }
 
 bool SelectionToolbar::eventFilter(QObject *watched, QEvent *event)

@@ -56,6 +56,8 @@ public:
     // Floats the bar over the bottom of `area` (24 from the sides, 18 from the bottom); it follows
     // the area's size. Show and hide it with setPresented (moves in from the bottom with a fade).
     void attachOverlay(QWidget *area);
+    // While the bar shows, each scrolling page of the area keeps room below its content for it,
+    // so that its last rows can be scrolled into view above the bar.
     void setPresented(bool presented);
     bool isPresented() const { return m_presented; }
 
@@ -71,6 +73,7 @@ protected:
 private:
     QRect overlayGeometry() const;
     void applyTransition(qreal t);
+    void keepRoomBelow(bool kept);
 
     qint64 m_count = 0;
     ThemedLabel *m_countLabel;

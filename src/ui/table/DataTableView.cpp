@@ -409,24 +409,27 @@ void DataTableView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
-    setHoverRow(index.isValid() ? index.row() : -1);
+    setHover(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
     viewport()->setCursor(index.isValid() && m_clickable && m_clickable(index, pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QTableView::mouseMoveEvent(event);
 }
 
 void DataTableView::leaveEvent(QEvent *event)
 {
-    setHoverRow(-1);
+    setHover(-1, -1);
     QTableView::leaveEvent(event);
 }
 
-void DataTableView::setHoverRow(int row)
+void DataTableView::setHover(int row, int column)
 {
-    if (row == m_hoverRow)
+    if (row == m_hoverRow && column == m_hoverColumn)
         return;
+    const bool rowChanged = row != m_hoverRow;
     m_hoverRow = row;
+    m_hoverColumn = column;
     viewport()->update();
-    emit hoveredRowChanged(row);
+    if (rowChanged)
+        emit hoveredRowChanged(row);
 }
 
 void DataTableView::keyPressEvent(QKeyEvent *event)

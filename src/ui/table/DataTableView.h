@@ -101,6 +101,10 @@ public:
     int columnWidthFor(int column, int contentWidth) const;
 
     int hoveredRow() const { return m_hoverRow; }
+    // The column of the cell under the pointer (-1 when the pointer is on no cell): a button drawn
+    // in a cell lights under the pointer, not while the pointer is elsewhere on its row.
+    int hoveredColumn() const { return m_hoverColumn; }
+    bool isHovered(const QModelIndex &index) const { return index.row() == m_hoverRow && index.column() == m_hoverColumn; }
     void setRowHeight(int h);
     // Cells that take plain clicks show a pointing hand.
     void setClickableTest(std::function<bool(const QModelIndex &, const QPoint &posInView)> test) { m_clickable = std::move(test); }
@@ -123,9 +127,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setHoverRow(int row);
+    void setHover(int row, int column);
     DataTableHeader *m_header;
     int m_hoverRow = -1;
+    int m_hoverColumn = -1;
     int m_rowHeight = 42;
     std::function<bool(const QModelIndex &, const QPoint &)> m_clickable;
 };
