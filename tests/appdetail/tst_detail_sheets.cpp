@@ -264,7 +264,7 @@ private slots:
             QPointer<RankingAppsSheet> ranking = openRankingAppsSheet(p.page.get(), &p.model(), p.keyword(0).id);
             QVERIFY(QTest::qWaitForWindowExposed(ranking));
             QTRY_VERIFY(!ranking->list()->model()->apps().isEmpty());
-            QTRY_COMPARE(IconImageCache::shared().loadsUnderWay(), 0);  // icons from the stand-in
+            QTRY_COMPARE_WITH_TIMEOUT(IconImageCache::shared().loadsUnderWay(), 0, 30000);  // icons from the stand-in, on a busy machine too
             saveGrab(ranking, QStringLiteral("ranking-apps-sheet"), dark);
             ranking->close();
 
