@@ -212,7 +212,7 @@ void TestAnalyticsJourneys::keptDayReadAtAnotherTodayIsThatTodays()
     // lie within the seconds the kept day reads the same for at its own today: each read is what
     // its own today works out, not the day kept for another.
     const QDate fixed(2024, 3, 10);
-    const journeysSim::AppShape app{77, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false};
+    const journeysSim::AppShape app{77, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false, {}};
     int reads = 0, otherThanKept = 0;
     for (const int now : {86399 - 3600, 43200}) {
         for (QDate day = fixed.addDays(-20); day <= fixed; day = day.addDays(1)) {
