@@ -17,6 +17,8 @@
 #include "service/APIClient.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/PageScroll.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
@@ -892,9 +894,21 @@ void captureSetupPage(const ScreenshotBoth &save, const ScreenshotFrame &frame, 
     QCoro::waitFor(store->refreshHeader());
     ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(24, 0, 0, 0);  // the frame column's padding, which the page leaves to it
-    auto *view = new AnalyticsSetupPage(*store, &host, capture.loaded);
-    layout->addWidget(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The page scrolls in a page scroll area, as in the frame, padded as the frame's column is.
+    auto *scroll = new QScrollArea(&host);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    kit::makePageScroll(scroll);
+    makeScrollAreaTransparent(scroll);
+    auto *padded = new QWidget;
+    auto *column = new QVBoxLayout(padded);
+    column->setContentsMargins(24, 0, 24, 24);
+    auto *view = new AnalyticsSetupPage(*store, padded, capture.loaded);
+    column->addWidget(view);
+    scroll->setWidget(padded);
+    layout->addWidget(scroll);
     host.resize(capture.size);
     host.show();
     settleScreenshot(capture.loaded ? 1500 : 100);
