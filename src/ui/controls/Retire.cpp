@@ -76,19 +76,20 @@ void retire(QWidget *widget, const QObject *stopHearing)
 {
     if (!widget)
         return;
-    QWidget *owner = widget->parentWidget();
-    if (owner && !widget->isWindow())
+    // A widget placed in its parent (not a sheet or other window of its own).
+    QWidget *const owner = widget->isWindow() ? nullptr : widget->parentWidget();
+    if (owner) {
         retireRemoveFrom(owner->layout(), widget);
-    // The frame it stood in keeps the focus until its new content takes it.
-    if (owner && !widget->isWindow())
+        // The frame it stood in keeps the focus until its new content takes it.
         handFocusOver(widget, owner);
+    }
     widget->hide();
     if (stopHearing) {
         QObject::disconnect(stopHearing, nullptr, widget, nullptr);
         for (QObject *part : widget->findChildren<QObject *>())
             QObject::disconnect(stopHearing, nullptr, part, nullptr);
     }
-    if (owner && !widget->isWindow()) {
+    if (owner) {
         // Out of the tree at once, so that lookups and the accessibility tree see only what
         // replaced it; its owner still ends its life at the latest.
         RetiredWidgets *keeper = nullptr;
