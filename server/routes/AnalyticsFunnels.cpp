@@ -51,7 +51,7 @@ const QString kFunnelStoreTodayKey = QStringLiteral("store_today");
 // panel of its page is made of (appPageStorePanel()), for its store downloads.
 void funnelAddListingChanges(Api &api, Row &inbox)
 {
-    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
+    const auto app = appRecord(api.db(), inbox.value(QStringLiteral("tracked_app_id")).toLongLong());
     inbox.insert(kFunnelListingChangesKey, app ? appOwnListingChanges(api, *app, storeToday(api)) : QJsonArray());
     if (app) {
         inbox.insert(kFunnelStoreAppKey, *app);

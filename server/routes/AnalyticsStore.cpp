@@ -71,7 +71,7 @@ Row analyticsInboxForReports(Api &api, Row inbox)
 {
     const QSet<QString> erased = analyticsErasedInstalls(api, inbox.value(QStringLiteral("id")).toLongLong());
     inbox.insert(kErasedInstallsKey, QStringList(erased.begin(), erased.end()));
-    const auto app = api.db().one(QStringLiteral("SELECT platform, name FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
+    const auto app = appRecord(api.db(), inbox.value(QStringLiteral("tracked_app_id")).toLongLong());
     inbox.insert(QStringLiteral("app_platform"), app ? app->value(QStringLiteral("platform")).toString() : QString());
     inbox.insert(QStringLiteral("app_name"), app ? app->value(QStringLiteral("name")).toString() : QString());
     return inbox;
@@ -126,7 +126,7 @@ QJsonObject analyticsHeaderJson(Api &api, const Row &inbox)
 QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox)
 {
     const qint64 trackedAppId = inbox.value(QStringLiteral("tracked_app_id")).toLongLong();
-    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {trackedAppId});
+    const auto app = appRecord(api.db(), trackedAppId);
     QJsonObject h{{"id", inbox.value(QStringLiteral("id")).toLongLong()},
                   {"name", app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App")},
                   {"platform", app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios")},

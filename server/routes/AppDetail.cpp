@@ -597,10 +597,7 @@ void registerAppDetailRoutes(Api &api)
         const auto app = ownedApp(api, call, call.param(0));
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
-        const qint64 id = num(*app, "id");
-        api.db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE app_id = ?"), {id});
-        api.db().exec(QStringLiteral("DELETE FROM tracked_competitors WHERE app_id = ?"), {id});
-        api.db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {id});
+        stopTrackingApp(api, num(*app, "id"));
         return emptyObject();
     });
 
@@ -621,6 +618,12 @@ void registerAppDetailRoutes(Api &api)
             return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
         if (const auto problem = storeIdProblem(platform, storeId))
             return fieldRefusal(QStringLiteral("store_id"), *problem);
+        // A competitor is another store app, listed once.
+        if (platformOf(platform) == platformOf(str(*app, "platform")) && storeId == str(*app, "store_id"))
+            return fieldRefusal(QStringLiteral("store_id"), QStringLiteral("An app can't be its own competitor."));
+        for (const Row &c : api.db().query(QStringLiteral("SELECT platform, store_id FROM tracked_competitors WHERE app_id = ?"), {num(*app, "id")}))
+            if (platformOf(str(c, "platform")) == platformOf(platform) && str(c, "store_id") == storeId)
+                return fieldRefusal(QStringLiteral("store_id"), QStringLiteral("This app is already one of your competitors."));
         // The store app as research, its ranking and reverse lookup name it.
         const QString name = storeApp(api, platform, storeId, str(*app, "country")).value(QStringLiteral("name")).toString();
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),

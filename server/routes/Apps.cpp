@@ -39,7 +39,12 @@ void ensureTrackedAppsSchema(Api &api)
         " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0,"
         " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
-        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
+        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"
+        // The apps whose tracking stopped while an inbox of the account was of them (stopTrackingApp).
+        "CREATE TABLE IF NOT EXISTS stopped_apps (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,"
+        " name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL, store_id TEXT NOT NULL, country TEXT NOT NULL,"
+        " owned INTEGER NOT NULL DEFAULT 0, seller_name TEXT, icon_url TEXT, store_url TEXT NOT NULL DEFAULT '',"
+        " created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0, imported INTEGER NOT NULL DEFAULT 0);"));
     if (!api.db().inTransaction())
         api.remember(made);
 }
@@ -47,6 +52,69 @@ void ensureTrackedAppsSchema(Api &api)
 std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId)
 {
     return api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {appId, userId});
+}
+
+namespace {
+
+// The columns of a tracked app, which a stopped app's record keeps.
+const QString kTrackedAppColumns = QStringLiteral("id, user_id, name, platform, store_id, country, owned, seller_name, icon_url, store_url,"
+                                           " created_at, created_ms, imported");
+
+bool appsHasTable(Api &api, const QString &name)
+{
+    return api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).has_value();
+}
+
+// Whether an analytics or feedback inbox of the account is of the app.
+bool appsInboxIsOf(Api &api, qint64 appId)
+{
+    return (appsHasTable(api, QStringLiteral("analytics_inboxes"))
+            && api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE tracked_app_id = ?"), {appId}))
+           || (appsHasTable(api, QStringLiteral("fb_inbox_setup"))
+               && api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId}));
+}
+
+} // namespace
+
+std::optional<Row> appRecord(Db &db, qint64 appId)
+{
+    if (auto tracked = db.one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {appId}))
+        return tracked;
+    return db.one(QStringLiteral("SELECT * FROM stopped_apps WHERE id = ?"), {appId});
+}
+
+void stopTrackingApp(Api &api, qint64 appId)
+{
+    // What the account keeps of the app as one it tracks goes with it.
+    for (const char *table : {"tracked_keywords", "tracked_competitors", "optimizer_drafts", "live_listings", "listing_versions",
+                              "keyword_history_notes", "owned_app_territories"})
+        if (appsHasTable(api, QString::fromLatin1(table)))
+            api.db().exec(QStringLiteral("DELETE FROM %1 WHERE app_id = ?").arg(QLatin1String(table)), {appId});
+    const bool kept = appsInboxIsOf(api, appId);
+    if (kept)
+        api.db().exec(QStringLiteral("INSERT OR REPLACE INTO stopped_apps(%1) SELECT %1 FROM tracked_apps WHERE id = ?").arg(kTrackedAppColumns), {appId});
+    else
+        // How the stand-in shows the app's store side follows its id: an id never tracked again.
+        for (const char *table : {"app_panel_variants", "app_listing_variants"})
+            if (appsHasTable(api, QString::fromLatin1(table)))
+                api.db().exec(QStringLiteral("DELETE FROM %1 WHERE app_id = ?").arg(QLatin1String(table)), {appId});
+    api.db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {appId});
+}
+
+std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country)
+{
+    const auto stopped = api.db().one(QStringLiteral("SELECT id FROM stopped_apps WHERE user_id = ? AND platform = ? AND store_id = ? ORDER BY id LIMIT 1"),
+                                      {userId, platform, storeId});
+    if (!stopped)
+        return std::nullopt;
+    const qint64 id = stopped->value(QStringLiteral("id")).toLongLong();
+    // Tracked anew (no keywords, its history from now), in the storefront asked for.
+    api.db().exec(QStringLiteral("INSERT INTO tracked_apps(%1) SELECT id, user_id, name, platform, store_id, ?, owned, seller_name, icon_url,"
+                                 " store_url, ?, ?, imported FROM stopped_apps WHERE id = ?")
+                      .arg(kTrackedAppColumns),
+                  {country, isoNow(), QDateTime::currentMSecsSinceEpoch(), id});
+    api.db().exec(QStringLiteral("DELETE FROM stopped_apps WHERE id = ?"), {id});
+    return id;
 }
 
 QList<Row> trackedKeywords(Api &api, qint64 appId)
@@ -60,6 +128,15 @@ std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword)
     const QVariant last = keyword.value(QStringLiteral("last_checked_ms"));
     return keywordCheckedAt(api, keyword.value(QStringLiteral("due_ms")).toLongLong(),
                             last.isNull() ? std::nullopt : std::optional<qint64>(last.toLongLong()));
+}
+
+QList<Row> checkedKeywords(Api &api, const QList<Row> &keywords)
+{
+    QList<Row> out;
+    for (const Row &k : keywords)
+        if (trackedKeywordCheckedAt(api, k))
+            out.append(k);
+    return out;
 }
 
 std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keywords)
@@ -114,16 +191,18 @@ QJsonObject listItem(Api &api, const Row &row)
     const qint64 id = row.value(QStringLiteral("id")).toLongLong();
     const QString country = row.value(QStringLiteral("country")).toString();
     const QList<Row> keywords = trackedKeywords(api, id);
+    // The counts read the ranks the app's page shows: a keyword still pending has none yet.
+    const QList<Row> checked = checkedKeywords(api, keywords);
     const QDate today = storeToday(api);
     int top10 = 0, top50 = 0;
-    for (const Row &k : keywords) {
+    for (const Row &k : checked) {
         const auto rank = rankOn(row, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), today);
         top10 += rank && *rank <= 10;
         top50 += rank && *rank <= 50;
     }
     // The top-10 count week by week; none for an app whose ranks were never checked.
     QJsonArray visibility;
-    for (const int count : topTenByWeek(row, keywords, today))
+    for (const int count : topTenByWeek(row, checked, today))
         visibility.append(count);
     const QString name = row.value(QStringLiteral("name")).toString();
     QJsonObject o{{QStringLiteral("id"), id},
@@ -138,8 +217,8 @@ QJsonObject listItem(Api &api, const Row &row)
                   {QStringLiteral("platform"), row.value(QStringLiteral("platform")).toString()},
                   {QStringLiteral("store_id"), row.value(QStringLiteral("store_id")).toString()}};
     // An app without a keyword checked has never had its ranks checked.
-    const std::optional<QDateTime> checked = trackedAppCheckedAt(api, keywords);
-    o.insert(QStringLiteral("last_checked_at"), checked ? QJsonValue(storeInstantText(*checked)) : QJsonValue(QJsonValue::Null));
+    const std::optional<QDateTime> checkedAt = trackedAppCheckedAt(api, keywords);
+    o.insert(QStringLiteral("last_checked_at"), checkedAt ? QJsonValue(storeInstantText(*checkedAt)) : QJsonValue(QJsonValue::Null));
     if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
         o.insert(QStringLiteral("seller_name"), seller);
     o.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, row));
@@ -185,6 +264,12 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
         if (owned)
             api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {row->value(QStringLiteral("id"))});
         return row->value(QStringLiteral("id")).toLongLong();
+    }
+    // An app an inbox kept since its tracking stopped comes back as itself.
+    if (const auto revived = reviveStoppedApp(api, userId, platform, storeId, country)) {
+        if (owned)
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {*revived});
+        return *revived;
     }
     // The store app as every route names it.
     const QJsonObject app = storeApp(api, platform, storeId, country);

@@ -37,6 +37,9 @@ namespace {
 
 struct KeywordFacts {
     QString term;
+    // Whether its rank was checked: a keyword still pending shows no position on its page, and
+    // counts only among the keywords.
+    bool checked = false;
     // Position at each rank check, oldest first; none where the app was not ranked.
     QList<std::optional<int>> checks;
 };
@@ -129,13 +132,14 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         for (const Row &k : keywordRows) {
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
+            kw.checked = trackedKeywordCheckedAt(api, k).has_value();
             // The positions every route shows for the days (rankOn): a keyword enters the
             // ranking at the last check when its app had no position the day before.
             for (const QDate &day : checkDays)
                 kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
             app.keywords.append(kw);
         }
-        app.topTenWeeks = topTenByWeek(row, keywordRows, today);
+        app.topTenWeeks = topTenByWeek(row, checkedKeywords(api, keywordRows), today);
         if (const auto checked = trackedAppCheckedAt(api, keywordRows))
             app.lastCheckedAt = storeInstantText(*checked);
         if (app.owned)
@@ -156,7 +160,7 @@ int countWithin(const AppFacts &app, int limit)
 {
     int n = 0;
     for (const KeywordFacts &k : app.keywords)
-        if (auto p = latest(k); p && *p <= limit)
+        if (auto p = latest(k); k.checked && p && *p <= limit)
             ++n;
     return n;
 }
@@ -174,7 +178,7 @@ QJsonArray movesOf(const AppFacts &app)
 {
     QJsonArray out;
     for (const KeywordFacts &k : app.keywords) {
-        if (k.checks.size() < 1)
+        if (k.checks.size() < 1 || !k.checked)
             continue;
         const std::optional<int> to = k.checks.last();
         const std::optional<int> from = k.checks.size() >= 2 ? k.checks.at(k.checks.size() - 2) : std::nullopt;

@@ -131,8 +131,6 @@ QString isoAgo(qint64 minutes)
     return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODate);
 }
 
-const QStringList kCategories{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"),
-                              QStringLiteral("other"), QString(), QStringLiteral("billing")};
 const QStringList kNames{QStringLiteral("Maya Chen"), QStringLiteral("Jonas Weber"), QStringLiteral("Priya Raman"),
                          QStringLiteral("Guest 7"), QStringLiteral("Leo Martins"), QStringLiteral("Anonymous"),
                          QStringLiteral("Sofia Rossi"), QStringLiteral("Tom\u00e1s Novak"), QStringLiteral("Hannah O\u2019Neil"),
@@ -192,12 +190,15 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const int senderIndex = senderOf(i);
         const QString sender = QStringLiteral("s") + QString::number(senderIndex);
         const QString name = kNames.at(senderIndex % kNames.size());
-        const QString category = kCategories.at(i % kCategories.size());
         // Sent from the app's own platform; now and then without one.
         const QString platform = (i / 2) % 7 == 5 ? QString() : threadPlatformOf(inbox.platform);
         const auto [topics, topicCount] = feedbackTopicsOf(inbox.appName);
         const FeedbackTopic &topic = topics[(i + i / 10) % topicCount];  // each run of ten starts at another topic
-        const QString opener = QString::fromUtf8(topic.opener);
+        // Each run of ten puts the topics in another of their words; the sender files it under
+        // the topic's category, or (one in seven) leaves the category out.
+        const int wording = (i / topicCount) % 3;
+        const QString opener = QString::fromUtf8(wording == 0 ? topic.opener : topic.otherOpeners[wording - 1]);
+        const QString category = i % 7 == 5 ? QString() : QString::fromLatin1(topic.category);
         const bool hasEmail = senderIndex % 4 != 3;
         const QString email = hasEmail ? name.section(u' ', 0, 0).toLower().remove(u'\u2019') + QStringLiteral("+") + QString::number(senderIndex)
                                              + QStringLiteral("@example.test")
@@ -241,7 +242,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                  senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
                  platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(version),
                  isoAgo(ageMinutes), unread ? 1 : 0,
-                 (!resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
+                 (replies && !resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
                  QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
         const qint64 threadId = db.lastInsertId();
         const qint64 first = addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), opener, isoAgo(ageMinutes + 30));
@@ -362,7 +363,8 @@ QJsonObject rowJson(const Row &t, const Row &inbox)
         {QStringLiteral("preview"), t.value(QStringLiteral("preview")).toString()},
         {QStringLiteral("end_user"), endUser},
         {QStringLiteral("unread"), t.value(QStringLiteral("unread")).toInt() != 0},
-        {QStringLiteral("needs_reply"), t.value(QStringLiteral("needs_reply")).toInt() != 0},
+        // A feedback-only inbox takes no replies: nothing in it waits for one.
+        {QStringLiteral("needs_reply"), t.value(QStringLiteral("needs_reply")).toInt() != 0 && inbox.value(QStringLiteral("mode")).toString() != QLatin1String("collect")},
         {QStringLiteral("review_requested"), t.value(QStringLiteral("review_requested")).toInt() != 0},
     };
     putOptional(o, "category", t.value(QStringLiteral("category")));
@@ -668,7 +670,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
     // The columns a list row shows (not the context, the longest text of a conversation), in the
     // order appendListedThread() reads them.
     QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
-                                 " t.needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at,"
+                                 " (t.needs_reply AND i.mode <> 'collect') AS needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at,"
                                  " i.app_name, i.platform AS app_platform FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
     QVariantList params{*call.userId};
     if (const auto inbox = call.query("inbox")) {
@@ -691,7 +693,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
         params.append(*platform);
     }
     if (call.query("needs_reply").value_or(QString()) == QLatin1String("1"))
-        sql += QStringLiteral(" AND t.needs_reply = 1");
+        sql += QStringLiteral(" AND t.needs_reply = 1 AND i.mode <> 'collect'");
     if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
         // Matched as plain text (no pattern characters) over previews, bodies, e-mails, user ids.
         sql += QStringLiteral(" AND (instr(lower(t.preview), lower(?1x)) > 0 OR instr(lower(coalesce(t.email, '')), lower(?1x)) > 0"

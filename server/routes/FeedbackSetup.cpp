@@ -131,7 +131,7 @@ QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QS
     QString name = appName;
     QString country = QStringLiteral("us");
     if (const QVariant tracked = setup.value(QStringLiteral("tracked_app_id")); !tracked.isNull())
-        if (const auto app = api.db().one(QStringLiteral("SELECT name, country FROM tracked_apps WHERE id = ?"), {tracked})) {
+        if (const auto app = appRecord(api.db(), tracked.toLongLong())) {
             name = app->value(QStringLiteral("name")).toString();
             country = app->value(QStringLiteral("country")).toString();
         }
@@ -431,8 +431,7 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
 QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &appName)
 {
     const auto setup = db.one(QStringLiteral("SELECT tracked_app_id, store_id FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
-    const auto tracked = setup ? db.one(QStringLiteral("SELECT name, store_id FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))})
-                               : std::nullopt;
+    const auto tracked = setup ? appRecord(db, setup->value(QStringLiteral("tracked_app_id")).toLongLong()) : std::nullopt;
     return inboxIconUrl(api, tracked, setup ? setup->value(QStringLiteral("store_id")).toString() : QString(), inboxId, appName);
 }
 
@@ -441,7 +440,7 @@ std::optional<QString> feedbackInboxStoreUrl(Db &db, qint64 inboxId)
     const auto setup = db.one(QStringLiteral("SELECT tracked_app_id FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
     if (!setup || setup->value(QStringLiteral("tracked_app_id")).isNull())
         return std::nullopt;
-    const auto tracked = db.one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))});
+    const auto tracked = appRecord(db, setup->value(QStringLiteral("tracked_app_id")).toLongLong());
     return tracked ? std::optional<QString>(trackedAppStoreUrl(*tracked)) : std::nullopt;
 }
 
@@ -456,7 +455,9 @@ void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint6
     ensureFeedbackSetupSchema(api.db());
     if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ?"), {inboxId}))
         return;
-    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {trackedAppId, userId});
+    auto app = appRecord(api.db(), trackedAppId);
+    if (app && app->value(QStringLiteral("user_id")).toLongLong() != userId)
+        app.reset();
     NewFeedbackInbox inbox;
     inbox.appName = app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App");
     inbox.platform = app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios");
@@ -527,7 +528,7 @@ void registerFeedbackSetupRoutes(Api &api)
     api.post(QStringLiteral("inbox/inboxes/:id/verify"), withInbox([a](const Call &, const Row &inbox) {
         const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
         const Row s = setupRow(*a, id);
-        const auto app = a->db().one(QStringLiteral("SELECT owned FROM tracked_apps WHERE id = ?"), {s.value(QStringLiteral("tracked_app_id"))});
+        const auto app = appRecord(a->db(), s.value(QStringLiteral("tracked_app_id")).toLongLong());
         const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0 || (app && app->value(QStringLiteral("owned")).toInt() != 0);
         if (verified && inbox.value(QStringLiteral("verified")).toInt() == 0) {
             a->db().exec(QStringLiteral("UPDATE fb_inboxes SET verified = 1 WHERE id = ?"), {id});

@@ -158,10 +158,13 @@ Reply syncOwned(Api &api, const Call &call)
         const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
                                            {user, platform, storeId, country});
         qint64 appId = 0;
-        if (existing) {
-            appId = existing->value(QStringLiteral("id")).toLongLong();
+        // An own app whose tracking stopped while an inbox kept it comes back as itself.
+        const std::optional<qint64> revived = existing ? std::nullopt : reviveStoppedApp(api, user, platform, storeId, country);
+        if (existing || revived) {
+            appId = existing ? existing->value(QStringLiteral("id")).toLongLong() : *revived;
             api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1, name = CASE WHEN ? = '' THEN name ELSE ? END WHERE id = ?"),
                           {name, name, appId});
+            imported += revived ? 1 : 0;
         } else {
             api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned, imported, created_at, created_ms)"
                                          " VALUES(?, ?, ?, ?, ?, 1, 1, ?, ?)"),

@@ -108,6 +108,29 @@ QJsonObject keywordListRowJson(Api &api, const Row &row)
     return out;
 }
 
+const QString kListRowNotFound = QStringLiteral("That keyword is not on this list.");
+
+// A row of a list: its keyword, storefront and store.
+struct ListRowKey {
+    qint64 keyword = 0;
+    QString country;
+    QString platform;
+};
+
+// Removes the rows from the list when it holds every one of them: how many went, -1 (and none
+// removed) when one of them is not on the list.
+int removeListRows(Api &api, qint64 listId, const QList<ListRowKey> &rows)
+{
+    const QString where = QStringLiteral(" FROM keyword_list_terms WHERE list_id = ? AND keyword_id = ? AND country = ? AND platform = ?");
+    for (const ListRowKey &r : rows)
+        if (!api.db().one(QStringLiteral("SELECT id") + where, {listId, r.keyword, r.country, r.platform}))
+            return -1;
+    int removed = 0;
+    for (const ListRowKey &r : rows)
+        removed += api.db().exec(QStringLiteral("DELETE") + where, {listId, r.keyword, r.country, r.platform});
+    return removed;
+}
+
 Reply invalid(const QString &field, const QString &message)
 {
     return Reply::validation(QJsonObject{{field, QJsonArray{message}}}, message);
@@ -236,7 +259,9 @@ void registerKeywordListRoutes(Api &api)
         return Reply::json(QJsonObject{{QStringLiteral("added"), added}}, 201);
     });
 
-    // Removes one row: the keyword id in the path, the query items country and platform.
+    // Removes one row: the keyword id in the path, the query items country and platform (the
+    // list's storefront and the App Store where they are left out, as an add takes them). A row
+    // the list does not hold answers 404: nothing was removed.
     api.del(QStringLiteral("keyword-lists/:id/keywords/:keyword"), [&api](const Call &call) {
         const auto list = ownList(api, call, call.param(0));
         if (!list)
@@ -244,16 +269,18 @@ void registerKeywordListRoutes(Api &api)
         bool ok = false;
         const qint64 keyword = call.param(1).toLongLong(&ok);
         if (!ok)
-            return Reply::error(404, QStringLiteral("Keyword not found."));
+            return Reply::error(404, kListRowNotFound);
         if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
             return *refused;
-        api.db().exec(QStringLiteral("DELETE FROM keyword_list_terms WHERE list_id = ? AND keyword_id = ? AND country = ? AND platform = ?"),
-                      {list->value(QStringLiteral("id")).toLongLong(), keyword, call.query("country").value_or(QString()).toLower(),
-                       platformOf(call.query("platform").value_or(QString()))});
+        const ListRowKey row{keyword, countryCode(call.query("country").value_or(list->value(QStringLiteral("country")).toString())),
+                             platformOf(call.query("platform").value_or(QString()))};
+        if (removeListRows(api, list->value(QStringLiteral("id")).toLongLong(), {row}) <= 0)
+            return Reply::error(404, kListRowNotFound);
         return Reply::noContent();
     });
 
-    // Removes several rows at once: {"rows": [{id, country, platform}, ...]}.
+    // Removes several rows at once: {"rows": [{id, country, platform}, ...]}, each country and
+    // platform as above. Either every row named is on the list and all go, or none goes (404).
     api.del(QStringLiteral("keyword-lists/:id/keywords"), [&api](const Call &call) {
         const auto list = ownList(api, call, call.param(0));
         if (!list)
@@ -262,13 +289,15 @@ void registerKeywordListRoutes(Api &api)
         if (!rows.isArray())
             return invalid(QStringLiteral("rows"), QStringLiteral("The rows field is required."));
         const qint64 listId = list->value(QStringLiteral("id")).toLongLong();
+        QList<ListRowKey> keys;
         for (const QJsonValue &v : rows.toArray()) {
             const QJsonObject r = v.toObject();
-            api.db().exec(QStringLiteral("DELETE FROM keyword_list_terms WHERE list_id = ? AND keyword_id = ? AND country = ? AND platform = ?"),
-                          {listId, r.value(QStringLiteral("id")).toVariant().toLongLong(),
-                           r.value(QStringLiteral("country")).toString().toLower(),
-                           platformOf(r.value(QStringLiteral("platform")).toString())});
+            keys.append({r.value(QStringLiteral("id")).toVariant().toLongLong(),
+                         countryCode(r.value(QStringLiteral("country")).toString(list->value(QStringLiteral("country")).toString())),
+                         platformOf(r.value(QStringLiteral("platform")).toString())});
         }
+        if (removeListRows(api, listId, keys) < 0)
+            return Reply::error(404, kListRowNotFound);
         return Reply::noContent();
     });
 }

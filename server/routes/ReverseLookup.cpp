@@ -10,9 +10,11 @@
 // keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found (but for the
 // catalogue's apps, which the rankings list), ids ending in
-// "9999" are temporarily unavailable, every other id is found. The service knows a base number of
-// ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
+// "9999" are temporarily unavailable, every other id is found. The index covers a base number of
+// terms for an app; once deepening starts, that number grows to the threshold (50) over
 // "reverse_lookup.deepen_ms" (50 s by default), and the answer stays pending until it is reached.
+// The rows are every term within that coverage the app ranks for, and the total is their number:
+// an app that ranks for fewer terms than the index covers has fewer ranking keywords.
 // Tracked apps answer in the top-level deepen_pending / deepen_threshold form when their id is odd.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
@@ -235,7 +237,7 @@ Reply lookup(Api &api, const Call &call)
     }
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, knownKeywords(platform, storeId), {});
     body.insert(QStringLiteral("rows"), found);
-    body.insert(QStringLiteral("total"), std::max<qsizetype>(c.total, found.size()));
+    body.insert(QStringLiteral("total"), found.size());
     body.insert(QStringLiteral("deepen"), QJsonObject{{QStringLiteral("threshold"), kThreshold}, {QStringLiteral("pending"), c.pending}});
     return Reply::json(body);
 }
@@ -268,7 +270,7 @@ Reply rankingKeywords(Api &api, const Call &call)
     own.append(knownKeywords(platform, storeId));
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, own, checked);
     QJsonObject body{{QStringLiteral("rows"), found},
-                     {QStringLiteral("total"), std::max<qsizetype>(c.total, found.size())},
+                     {QStringLiteral("total"), found.size()},
                      {QStringLiteral("country"), country}};
     if (id % 2 == 1) {
         body.insert(QStringLiteral("deepen_pending"), c.pending);

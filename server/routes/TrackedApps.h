@@ -19,9 +19,26 @@ void ensureTrackedAppsSchema(Api &api);
 // The user's tracked app; nothing for an unknown app or another account's.
 std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId);
 QList<Row> trackedKeywords(Api &api, qint64 appId);
+// Stops tracking the app (DELETE apps/{id}): it goes from the account with what the account keeps
+// of it as an app it tracks (its keywords, competitors, optimizer drafts, keyword history notes and
+// the listings read for it). An app an analytics or feedback inbox of the account is of leaves a
+// record of itself under its id (its name, store, store id and ownership), which those inboxes go
+// on showing, and tracking the same store app again brings it back under that id
+// (reviveStoppedApp), its inboxes with it.
+void stopTrackingApp(Api &api, qint64 appId);
+// The app of an id as the inboxes read it: the tracked app, or the record an inbox kept of it
+// since its tracking stopped; nothing for an id never tracked.
+std::optional<Row> appRecord(Db &db, qint64 appId);
+// Tracks again the store app of a kept record of the user's (stopTrackingApp), in `country`: as an
+// app tracked now (no keywords, its history from now) under its own id, which it returns; none
+// when no record of it was kept.
+std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country);
 // When a row of trackedKeywords() had its rank checked (keywordCheckedAt() of routes/StoreDay.h);
 // none while its first check is to come.
 std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword);
+// The keywords of `keywords` whose rank has been checked: those the app's page shows a position
+// and a history for. A keyword still pending shows none, and no count of ranks counts it.
+QList<Row> checkedKeywords(Api &api, const QList<Row> &keywords);
 // When an app's ranks were last checked: the latest check of its keywords; none when it has no
 // keyword checked yet.
 std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keywords);
@@ -30,9 +47,9 @@ std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keyword
 // store app, and every route that ranks it, sees the same position.
 std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
-// How many of the tracked app's keywords (`keywords`, as trackedKeywords() gives them) rank in the
-// top 10, week by week: twelve counts a week apart, the last on `today`; none for an app without
-// keywords (its ranks were never checked). The apps list's trend and the dashboard's top-10 figures
+// How many of the tracked app's keywords (`keywords`, its checked ones as checkedKeywords() gives
+// them) rank in the top 10, week by week: twelve counts a week apart, the last on `today`; none
+// for an app without such keywords (its ranks were never checked). The apps list's trend and the dashboard's top-10 figures
 // and their weekly change read it.
 QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today);
 // The address of the tracked app's store page: its own when it has one, else its store's page
