@@ -563,10 +563,15 @@ void registerAppDetailRoutes(Api &api)
         const QJsonValue ids = call.body().value(QStringLiteral("ids"));
         if (!ids.isArray())
             return Reply::validation(QJsonObject{{QStringLiteral("ids"), QJsonArray{QStringLiteral("The ids field is required.")}}});
+        // Either every keyword named is one of the user's and all go, or none goes: a removal
+        // that removed nothing is not reported as done.
+        const QString owned = QStringLiteral(" FROM tracked_keywords WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)");
+        for (const QJsonValue &v : ids.toArray())
+            if (!v.isDouble() || !api.db().one(QStringLiteral("SELECT id") + owned, {v.toInteger(), *call.userId}))
+                return Reply::error(404, QStringLiteral("Keyword not found."));
         int removed = 0;
         for (const QJsonValue &v : ids.toArray())
-            removed += api.db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
-                                     {v.toInteger(), *call.userId});
+            removed += api.db().exec(QStringLiteral("DELETE") + owned, {v.toInteger(), *call.userId});
         return Reply::json(QJsonObject{{QStringLiteral("removed"), removed}});
     });
 

@@ -173,6 +173,36 @@ QJsonObject RouteWalk::post(const QString &path, const QJsonObject &body)
     return answerOf(m_nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)), path);
 }
 
+RouteWalk::Written RouteWalk::write(const QByteArray &method, const QString &path, const QJsonObject &body)
+{
+    QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
+    req.setRawHeader("Authorization", "Bearer " + m_token);
+    req.setRawHeader("Accept", "application/json");
+    req.setTransferTimeout(60000);
+    QByteArray payload;
+    if (!body.isEmpty()) {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+    QNetworkReply *reply = m_nam.sendCustomRequest(req, method, payload);
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        spy.wait(60000);
+    Written out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+    reply->deleteLater();
+    return out;
+}
+
+void RouteWalk::forget()
+{
+    m_answers.clear();
+    m_askedAt.clear();
+    m_answeredAt.clear();
+    m_order.clear();
+    m_research.clear();
+    m_rankings.clear();
+}
+
 QString RouteWalk::rankingKeywordsPath(const QJsonObject &trackedApp) const
 {
     return QStringLiteral("apps/%1/ranking-keywords?country=%2")

@@ -105,6 +105,17 @@ public:
     // A POST under /api/v1/ in the walk's session (a test that changes the demo first); the answer,
     // an empty object when it was not 200 or 201.
     QJsonObject post(const QString &path, const QJsonObject &body);
+    // A write a user makes under /api/v1/ in the walk's session ("POST", "PUT", "PATCH",
+    // "DELETE"; the body as JSON unless empty): its status and answer, whatever the status (not
+    // listed in failures()).
+    struct Written {
+        int status = 0;
+        QJsonObject body;
+    };
+    Written write(const QByteArray &method, const QString &path, const QJsonObject &body = {});
+    // Forgets every answer kept, so that the routes are asked again (after writes): get() and
+    // walk() ask anew.
+    void forget();
 
 private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);

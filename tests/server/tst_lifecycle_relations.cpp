@@ -1,0 +1,502 @@
+// The writes a user makes to the demo account, each then read back through every route that shows
+// its thing (support/RouteWalk.h), at a fixed day and at the real today, over every demo app, each
+// relation reporting every violation it finds:
+//   - stopping tracking an app removes it, and nothing it does not name: it goes from every route
+//     that showed it (the apps list, the Overview, its page and tabs, the analytics home's apps to
+//     set up, the feedback setup's apps), while every analytics app and feedback inbox stays with
+//     its app's name, store, store id and figures, and none is left without a name;
+//   - tracking an app again is the same app: it comes back under its id with its analytics and
+//     feedback inbox joined, which are then neither offered to set up nor made a second time;
+//   - what is made twice is made once: tracking an app, adding a competitor (or the app itself),
+//     a keyword, a list term, analytics or a feedback inbox a second time adds nothing;
+//   - a removal reports what it removed: a removal answered as done took its thing away, and one
+//     of a thing no longer there is refused;
+//   - a count reads what the page shows: while new keywords are pending, the apps list's and the
+//     Overview's keyword counts, top-10 and top-50 counts are those of the app's page.
+#include "support/RouteWalk.h"
+
+#include "core/Api.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+#include <mutex>
+
+namespace lifecycle_relations {
+
+using testsupport::answerText;
+using testsupport::RouteWalk;
+using Violations = QStringList;
+
+qint64 idOf(const QJsonValue &v)
+{
+    return v[QLatin1String("id")].toInteger();
+}
+
+QString nameOf(const QJsonValue &v)
+{
+    return v[QLatin1String("name")].toString();
+}
+
+bool done(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// The body that tracks a tracked app's store app in its storefront, as the app's store names it.
+QJsonObject trackBody(const QJsonObject &app)
+{
+    const QString platform = app[QLatin1String("platform")].toString();
+    QJsonObject body{{QStringLiteral("platform"), platform}, {QStringLiteral("country"), app[QLatin1String("country")]}};
+    if (platform == QLatin1String("android"))
+        body.insert(QStringLiteral("store_id"), app[QLatin1String("store_id")]);
+    else
+        body.insert(QStringLiteral("itunes_id"), app[QLatin1String("store_id")].toString().toLongLong());
+    return body;
+}
+
+QString storeKey(const QJsonValue &app)
+{
+    return app[QLatin1String("platform")].toString() + QLatin1Char('|') + app[QLatin1String("store_id")].toString();
+}
+
+// The routes of one tracked app (its page and tabs).
+QStringList appRoutes(RouteWalk &walk, const QJsonObject &app)
+{
+    const qint64 id = idOf(app);
+    QStringList out{QStringLiteral("apps/%1").arg(id), walk.rankingKeywordsPath(app), QStringLiteral("apps/%1/optimize").arg(id)};
+    if (app[QLatin1String("platform")].toString() != QLatin1String("android"))
+        out << QStringLiteral("apps/%1/keyword-history").arg(id);
+    return out;
+}
+
+// Stops tracking every tracked app of the walk; the apps as the apps list showed them.
+QJsonArray stopTrackingEvery(RouteWalk &walk, Violations &out)
+{
+    const QJsonArray apps = walk.trackedApps();
+    for (const QJsonValue &a : apps)
+        if (const auto w = walk.write("DELETE", QStringLiteral("apps/%1").arg(idOf(a))); !done(w.status))
+            out << QStringLiteral("DELETE apps/%1 (%2): %3").arg(idOf(a)).arg(nameOf(a)).arg(w.status);
+    walk.forget();
+    return apps;
+}
+
+// The analytics home's apps to set up (every page of them), and its recent ones with `recent`.
+QJsonArray offeredForAnalytics(RouteWalk &walk, bool recent)
+{
+    QJsonArray out;
+    for (qint64 offset = 0;;) {
+        const QJsonObject home = walk.get(QStringLiteral("analytics/apps?offset=%1").arg(offset));
+        for (const char *list : {"available", "recent"})
+            if (recent || QLatin1String(list) == QLatin1String("available"))
+                for (const QJsonValue &a : home[QLatin1String(list)].toArray())
+                    out.append(a);
+        if (!home[QLatin1String("available_next_offset")].isDouble())
+            return out;
+        offset = home[QLatin1String("available_next_offset")].toInteger();
+    }
+}
+
+// ---- removing ------------------------------------------------------------------------------
+
+// The stopped apps are gone from every route that showed them.
+void goneEverywhere(RouteWalk &walk, const QJsonArray &apps, Violations &out)
+{
+    QHash<qint64, QString> stopped;
+    for (const QJsonValue &a : apps)
+        stopped.insert(idOf(a), nameOf(a));
+    const auto listed = [&](const QString &route, const QJsonArray &list, const char *key) {
+        for (const QJsonValue &a : list)
+            if (const qint64 id = a[QLatin1String(key)].toInteger(); stopped.contains(id))
+                out << QStringLiteral("%1 still lists %2 (%3)").arg(route, stopped.value(id)).arg(id);
+    };
+    listed(QStringLiteral("apps"), walk.get(QStringLiteral("apps"))[QLatin1String("apps")].toArray(), "id");
+    const QJsonObject dashboard = walk.get(QStringLiteral("dashboard"));
+    listed(QStringLiteral("dashboard"), dashboard[QLatin1String("apps")].toArray(), "id");
+    if (!dashboard[QLatin1String("portfolio")].isNull())
+        out << QStringLiteral("dashboard: a portfolio of %1 keywords without a tracked app").arg(answerText(dashboard[QLatin1String("portfolio")][QLatin1String("keywords")]));
+    listed(QStringLiteral("analytics/apps"), offeredForAnalytics(walk, true), "tracked_app_id");
+    listed(QStringLiteral("inbox/setup trackable"), walk.get(QStringLiteral("inbox/setup"))[QLatin1String("trackable")].toArray(), "tracked_app_id");
+    for (const QJsonValue &a : apps)
+        for (const QString &route : appRoutes(walk, a.toObject()))
+            if (const auto w = walk.write("GET", route); w.status != 404)
+                out << QStringLiteral("%1 (%2, no longer tracked) answers %3").arg(route, nameOf(a)).arg(w.status);
+}
+
+// What an analytics app and a feedback inbox say of their app.
+struct InboxApp {
+    QString where;
+    QJsonObject fields;
+};
+
+QHash<qint64, InboxApp> inboxApps(RouteWalk &walk, bool withFigures)
+{
+    QHash<qint64, InboxApp> out;
+    const QString period = walk.periodQuery();
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        QJsonObject f{{QStringLiteral("name"), a[QLatin1String("name")]},
+                      {QStringLiteral("platform"), a[QLatin1String("platform")]},
+                      {QStringLiteral("store_id"), a[QLatin1String("store_id")]}};
+        const QJsonObject header = walk.get(QStringLiteral("analytics/%1/header").arg(idOf(a)))[QLatin1String("app")].toObject();
+        f.insert(QStringLiteral("header name"), header[QLatin1String("name")]);
+        f.insert(QStringLiteral("header store_id"), header[QLatin1String("store_id")]);
+        if (withFigures) {
+            f.insert(QStringLiteral("installs"), a[QLatin1String("summary")][QLatin1String("installs")]);
+            f.insert(QStringLiteral("funnel cohort"),
+                     walk.get(QStringLiteral("analytics/%1/funnel?%2").arg(idOf(a)).arg(period))[QLatin1String("cohort")][QLatin1String("count")]);
+        }
+        out.insert(idOf(a), {QStringLiteral("analytics/apps"), f});
+    }
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        const QJsonObject f{{QStringLiteral("name"), i[QLatin1String("app")][QLatin1String("name")]},
+                            {QStringLiteral("platform"), i[QLatin1String("platform")]},
+                            {QStringLiteral("store_id"), i[QLatin1String("store_id")]},
+                            {QStringLiteral("threads"), i[QLatin1String("thread_count")]}};
+        out.insert(-idOf(i), {QStringLiteral("inbox/setup"), f});
+    }
+    return out;
+}
+
+Violations stoppingRemovesTheAppAlone(RouteWalk &walk)
+{
+    Violations out;
+    // Figures are compared at the fixed day: at the real today installs go on arriving.
+    const bool figures = !walk.realToday();
+    const QHash<qint64, InboxApp> before = inboxApps(walk, figures);
+    goneEverywhere(walk, stopTrackingEvery(walk, out), out);
+    const QHash<qint64, InboxApp> after = inboxApps(walk, figures);
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        const QString label = QStringLiteral("%1 %2 (%3)").arg(it->where).arg(std::abs(it.key())).arg(it->fields[QLatin1String("name")].toString());
+        if (!after.contains(it.key())) {
+            out << label + QStringLiteral(": gone once its app is no longer tracked");
+            continue;
+        }
+        const QJsonObject now = after.value(it.key()).fields;
+        for (auto f = it->fields.constBegin(); f != it->fields.constEnd(); ++f)
+            if (now.value(f.key()) != f.value())
+                out << QStringLiteral("%1: %2 %3, then %4").arg(label, f.key(), answerText(f.value()), answerText(now.value(f.key())));
+    }
+    for (const InboxApp &i : after)
+        for (const char *key : {"name", "store_id", "header name", "header store_id"})
+            if (i.fields.contains(QLatin1String(key)) && (i.fields[QLatin1String(key)].toString().isEmpty() || i.fields[QLatin1String(key)].toString() == QLatin1String("App")))
+                out << QStringLiteral("%1: an app whose %2 is %3").arg(i.where, QLatin1String(key), answerText(i.fields[QLatin1String(key)]));
+    return out;
+}
+
+// ---- making again ----------------------------------------------------------------------------
+
+// The analytics home's apps and its apps to set up, and the feedback setup's inboxes and apps to
+// set up, by what each names (store apps by their store, the offered ones with their inbox).
+QStringList homeOf(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &a : walk.analyticsApps())
+        out << QStringLiteral("analytics app %1: %2 (%3)").arg(idOf(a)).arg(nameOf(a), storeKey(a));
+    for (const QJsonValue &a : offeredForAnalytics(walk, false))
+        out << QStringLiteral("offered for analytics: %1 %2, inbox %3, data kept %4")
+                   .arg(nameOf(a), a[QLatin1String("platform")].toString(), answerText(a[QLatin1String("inbox_id")]), answerText(a[QLatin1String("kept_data")]));
+    const QJsonObject setup = walk.get(QStringLiteral("inbox/setup"));
+    for (const QJsonValue &i : setup[QLatin1String("inboxes")].toArray())
+        out << QStringLiteral("feedback inbox %1: %2 (%3|%4)").arg(idOf(i)).arg(i[QLatin1String("app")][QLatin1String("name")].toString(),
+                                                                       i[QLatin1String("platform")].toString(), i[QLatin1String("store_id")].toString());
+    for (const QJsonValue &t : setup[QLatin1String("trackable")].toArray())
+        out << QStringLiteral("offered for feedback: %1 %2").arg(nameOf(t), t[QLatin1String("platform")].toString());
+    out.sort();
+    return out;
+}
+
+Violations trackingAgainIsTheSameApp(RouteWalk &walk)
+{
+    Violations out;
+    const QStringList before = homeOf(walk);
+    // The apps an inbox is of, by store app: their ids.
+    QHash<QString, qint64> inboxed;
+    for (const QJsonValue &a : walk.analyticsApps())
+        for (const QJsonValue &t : walk.trackedApps())
+            if (storeKey(t) == storeKey(a))
+                inboxed.insert(storeKey(t), idOf(t));
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
+        for (const QJsonValue &t : walk.trackedApps())
+            if (t[QLatin1String("store_id")] == i[QLatin1String("store_id")] && t[QLatin1String("platform")] == i[QLatin1String("platform")])
+                inboxed.insert(storeKey(t), idOf(t));
+    const QJsonArray apps = stopTrackingEvery(walk, out);
+    for (const QJsonValue &a : apps) {
+        const auto w = walk.write("POST", QStringLiteral("apps"), trackBody(a.toObject()));
+        const qint64 id = w.body[QLatin1String("tracked_app")][QLatin1String("id")].toInteger();
+        if (!done(w.status))
+            out << QStringLiteral("POST apps %1 again: %2").arg(nameOf(a)).arg(w.status);
+        else if (inboxed.contains(storeKey(a)) && id != inboxed.value(storeKey(a)))
+            out << QStringLiteral("%1 tracked again as app %2, its inboxes are of app %3").arg(nameOf(a)).arg(id).arg(inboxed.value(storeKey(a)));
+    }
+    walk.forget();
+    if (walk.trackedApps().size() != apps.size())
+        out << QStringLiteral("apps: %1 tracked apps again, %2 before").arg(walk.trackedApps().size()).arg(apps.size());
+    const QStringList after = homeOf(walk);
+    for (const QString &line : before)
+        if (!after.contains(line))
+            out << QStringLiteral("before: %1; not so once tracked again").arg(line);
+    for (const QString &line : after)
+        if (!before.contains(line))
+            out << QStringLiteral("once tracked again: %1; not so before").arg(line);
+    return out;
+}
+
+// Makes something a second time and reports what the second time changed: `count` reads how many
+// of the thing the routes show.
+void madeOnce(RouteWalk &walk, const QString &what, const QByteArray &method, const QString &path, const QJsonObject &body,
+              const std::function<int()> &count, Violations &out)
+{
+    walk.forget();
+    const int before = count();
+    const auto w = walk.write(method, path, body);
+    walk.forget();
+    const int after = count();
+    if (after != before)
+        out << QStringLiteral("%1 (%2 %3, answered %4): %5 before, %6 after").arg(what, QString::fromLatin1(method), path).arg(w.status).arg(before).arg(after);
+}
+
+Violations madeTwiceIsMadeOnce(RouteWalk &walk)
+{
+    Violations out;
+    const QJsonArray apps = walk.trackedApps();
+    const auto trackedCount = [&] { return int(walk.trackedApps().size()); };
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const QJsonObject app = apps[i].toObject();
+        const qint64 id = idOf(app);
+        const QString name = nameOf(app);
+        madeOnce(walk, name + QStringLiteral(" tracked again"), "POST", QStringLiteral("apps"), trackBody(app), trackedCount, out);
+        const auto competitors = [&] { return int(walk.page(id)[QLatin1String("competitors")].toArray().size()); };
+        // Another demo app of its store as a competitor, then the same one again, then the app itself.
+        QJsonObject other;
+        for (qsizetype j = 1; j < apps.size() && other.isEmpty(); ++j)
+            if (apps[(i + j) % apps.size()][QLatin1String("platform")] == app[QLatin1String("platform")])
+                other = apps[(i + j) % apps.size()].toObject();
+        if (!other.isEmpty()) {
+            const QJsonObject competitor{{QStringLiteral("platform"), other[QLatin1String("platform")]}, {QStringLiteral("store_id"), other[QLatin1String("store_id")]}};
+            walk.write("POST", QStringLiteral("apps/%1/competitors").arg(id), competitor);
+            madeOnce(walk, name + QStringLiteral("'s competitor ") + nameOf(other) + QStringLiteral(" added again"), "POST",
+                     QStringLiteral("apps/%1/competitors").arg(id), competitor, competitors, out);
+        }
+        const QJsonObject itself{{QStringLiteral("platform"), app[QLatin1String("platform")]}, {QStringLiteral("store_id"), app[QLatin1String("store_id")]}};
+        madeOnce(walk, name + QStringLiteral(" added as its own competitor"), "POST", QStringLiteral("apps/%1/competitors").arg(id), itself, competitors, out);
+        const QJsonArray keywords = walk.page(id)[QLatin1String("keywords")].toArray();
+        if (!keywords.isEmpty())
+            madeOnce(walk, name + QStringLiteral("'s keyword tracked again"), "POST", QStringLiteral("apps/%1/keywords").arg(id),
+                     {{QStringLiteral("keywords"), keywords.first()[QLatin1String("term")].toString().toUpper()},
+                      {QStringLiteral("country"), keywords.first()[QLatin1String("country")]}},
+                     [&] { return int(walk.page(id)[QLatin1String("keywords")].toArray().size()); }, out);
+    }
+    const auto analyticsCount = [&] { return int(walk.analyticsApps().size()); };
+    for (const QJsonValue &a : walk.analyticsApps())
+        for (const QJsonValue &t : apps)
+            if (storeKey(t) == storeKey(a))
+                madeOnce(walk, nameOf(a) + QStringLiteral("'s analytics turned on again"), "POST", QStringLiteral("analytics/enable"),
+                         {{QStringLiteral("tracked_app_id"), idOf(t)}}, analyticsCount, out);
+    const auto inboxCount = [&] { return int(walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray().size()); };
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
+        for (const QJsonValue &t : apps)
+            if (t[QLatin1String("store_id")] == i[QLatin1String("store_id")] && t[QLatin1String("platform")] == i[QLatin1String("platform")])
+                madeOnce(walk, i[QLatin1String("app")][QLatin1String("name")].toString() + QStringLiteral("'s feedback turned on again"), "POST",
+                         QStringLiteral("inbox/inboxes"), {{QStringLiteral("tracked_app_id"), idOf(t)}}, inboxCount, out);
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray()) {
+        const QString path = QStringLiteral("keyword-lists/%1").arg(idOf(l));
+        const QJsonArray rows = walk.get(path)[QLatin1String("keywords")].toArray();
+        if (!rows.isEmpty())
+            madeOnce(walk, nameOf(l) + QStringLiteral("'s term added again"), "POST", path + QStringLiteral("/keywords"),
+                     {{QStringLiteral("term"), rows.first()[QLatin1String("keyword")][QLatin1String("term")]},
+                      {QStringLiteral("country"), rows.first()[QLatin1String("country")]},
+                      {QStringLiteral("platform"), rows.first()[QLatin1String("platform")]}},
+                     [&] { return int(walk.get(path)[QLatin1String("keywords")].toArray().size()); }, out);
+    }
+    return out;
+}
+
+// ---- removing, as answered -------------------------------------------------------------------
+
+// Removes something and checks the answer against what the routes show afterwards: `held`
+// tells whether the thing is still there.
+void removalAsAnswered(RouteWalk &walk, const QString &what, const QByteArray &method, const QString &path, const QJsonObject &body,
+                       const std::function<bool()> &held, Violations &out)
+{
+    walk.forget();
+    const bool there = held();
+    const auto w = walk.write(method, path, body);
+    walk.forget();
+    const bool still = held();
+    if (done(w.status) && still)
+        out << QStringLiteral("%1 (%2 %3): answered %4, and it is still there").arg(what, QString::fromLatin1(method), path).arg(w.status);
+    else if (done(w.status) && !there)
+        out << QStringLiteral("%1 (%2 %3): answered %4 for what was not there").arg(what, QString::fromLatin1(method), path).arg(w.status);
+    else if (!done(w.status) && there && !still)
+        out << QStringLiteral("%1 (%2 %3): refused with %4, yet removed").arg(what, QString::fromLatin1(method), path).arg(w.status);
+}
+
+Violations aRemovalReportsWhatItRemoved(RouteWalk &walk)
+{
+    Violations out;
+    // Every row of every keyword list: asked without its storefront and store, then with them,
+    // then once more.
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray()) {
+        const QString path = QStringLiteral("keyword-lists/%1").arg(idOf(l));
+        for (const QJsonValue &r : walk.get(path)[QLatin1String("keywords")].toArray()) {
+            const qint64 keyword = r[QLatin1String("keyword")][QLatin1String("id")].toInteger();
+            const QString country = r[QLatin1String("country")].toString();
+            const QString platform = r[QLatin1String("platform")].toString();
+            const auto held = [&] {
+                for (const QJsonValue &k : walk.get(path)[QLatin1String("keywords")].toArray())
+                    if (k[QLatin1String("keyword")][QLatin1String("id")].toInteger() == keyword && k[QLatin1String("country")] == country && k[QLatin1String("platform")] == platform)
+                        return true;
+                return false;
+            };
+            const QString what = QStringLiteral("%1's \"%2\" (%3, %4)").arg(nameOf(l), r[QLatin1String("keyword")][QLatin1String("term")].toString(), country, platform);
+            const QString row = path + QStringLiteral("/keywords/%1").arg(keyword);
+            removalAsAnswered(walk, what + QStringLiteral(", removed without its storefront"), "DELETE", row, {}, held, out);
+            for (int again = 0; again < 2; ++again)
+                removalAsAnswered(walk, what, "DELETE", row + QStringLiteral("?country=%1&platform=%2").arg(country, platform), {}, held, out);
+        }
+    }
+    // Every app's first keyword, its competitors, then the app, each twice.
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const qint64 id = idOf(a);
+        const QJsonArray keywords = walk.page(id)[QLatin1String("keywords")].toArray();
+        if (!keywords.isEmpty()) {
+            const qint64 keyword = idOf(keywords.first());
+            const auto held = [&] {
+                for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray())
+                    if (idOf(k) == keyword)
+                        return true;
+                return false;
+            };
+            for (int again = 0; again < 2; ++again)
+                removalAsAnswered(walk, nameOf(a) + QStringLiteral("'s keyword ") + keywords.first()[QLatin1String("term")].toString(), "DELETE",
+                                  QStringLiteral("tracked-keywords"), {{QStringLiteral("ids"), QJsonArray{keyword}}}, held, out);
+        }
+        for (const QJsonValue &c : walk.page(id)[QLatin1String("competitors")].toArray()) {
+            const qint64 competitor = idOf(c);
+            const auto held = [&] {
+                for (const QJsonValue &k : walk.page(id)[QLatin1String("competitors")].toArray())
+                    if (idOf(k) == competitor)
+                        return true;
+                return false;
+            };
+            for (int again = 0; again < 2; ++again)
+                removalAsAnswered(walk, nameOf(a) + QStringLiteral("'s competitor ") + nameOf(c), "DELETE", QStringLiteral("competitors/%1").arg(competitor), {},
+                                  held, out);
+        }
+        const auto tracked = [&] {
+            for (const QJsonValue &t : walk.trackedApps())
+                if (idOf(t) == id)
+                    return true;
+            return false;
+        };
+        for (int again = 0; again < 2; ++again)
+            removalAsAnswered(walk, nameOf(a), "DELETE", QStringLiteral("apps/%1").arg(id), {}, tracked, out);
+    }
+    return out;
+}
+
+// ---- counts ----------------------------------------------------------------------------------
+
+std::optional<int> positionOf(const QJsonValue &v)
+{
+    return v.isDouble() && v.toInt() > 0 ? std::optional<int>(v.toInt()) : std::nullopt;
+}
+
+Violations aCountReadsWhatThePageShows(RouteWalk &walk)
+{
+    Violations out;
+    // New keywords stay pending for a day: every app tracks its keywords again in a second
+    // storefront, where the store ranks it for them too.
+    {
+        std::lock_guard guard(walk.api().lock());
+        walk.api().setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("86400000"));
+    }
+    int rankedPending = 0;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const qint64 id = idOf(a);
+        const QString second = a[QLatin1String("country")].toString() == QLatin1String("gb") ? QStringLiteral("us") : QStringLiteral("gb");
+        QStringList terms;
+        for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray())
+            terms << k[QLatin1String("term")].toString();
+        if (terms.isEmpty())
+            continue;
+        walk.write("POST", QStringLiteral("apps/%1/keywords").arg(id), {{QStringLiteral("keywords"), terms.join(QLatin1Char(','))}, {QStringLiteral("country"), second}});
+        for (const QString &term : terms)
+            if (const auto place = walk.placeOf(a[QLatin1String("store_id")].toString(), term, second, a[QLatin1String("platform")].toString()); place && *place <= 50)
+                ++rankedPending;
+    }
+    walk.forget();
+    if (rankedPending == 0)
+        out << QStringLiteral("no pending keyword the store ranks in the top 50: nothing to count");
+    const QJsonObject dashboard = walk.get(QStringLiteral("dashboard"));
+    QHash<qint64, QJsonObject> onDashboard;
+    for (const QJsonValue &a : dashboard[QLatin1String("apps")].toArray())
+        onDashboard.insert(idOf(a), a.toObject());
+    int top10 = 0, top50 = 0, keywords = 0;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonArray rows = walk.page(idOf(a))[QLatin1String("keywords")].toArray();
+        int pageTop10 = 0, pageTop50 = 0, pending = 0;
+        for (const QJsonValue &k : rows) {
+            pending += k[QLatin1String("pending")].toBool();
+            const auto p = positionOf(k[QLatin1String("current")]);
+            pageTop10 += p && *p <= 10;
+            pageTop50 += p && *p <= 50;
+        }
+        top10 += pageTop10;
+        top50 += pageTop50;
+        keywords += int(rows.size());
+        for (const auto &[route, row] : {std::pair{QStringLiteral("apps"), a.toObject()}, std::pair{QStringLiteral("dashboard"), onDashboard.value(idOf(a))}}) {
+            for (const auto &[key, value] : {std::pair{"in_top10", pageTop10}, std::pair{"in_top50", pageTop50}, std::pair{"keywords_count", int(rows.size())}})
+                if (row[QLatin1String(key)].toInt() != value)
+                    out << QStringLiteral("%1 %2: %3 %4, its page (%5 keywords, %6 pending) %7")
+                               .arg(route, nameOf(a), QLatin1String(key)).arg(row[QLatin1String(key)].toInt()).arg(rows.size()).arg(pending).arg(value);
+            const QJsonArray trend = row[QLatin1String("visibility_series")].toArray();
+            if (!trend.isEmpty() && trend.last().toInt() != pageTop10)
+                out << QStringLiteral("%1 %2: its top-10 trend ends at %3, its page shows %4 in the top 10").arg(route, nameOf(a)).arg(trend.last().toInt()).arg(pageTop10);
+        }
+    }
+    const QJsonObject portfolio = dashboard[QLatin1String("portfolio")].toObject();
+    for (const auto &[key, value] : {std::pair{"in_top10", top10}, std::pair{"in_top50", top50}, std::pair{"keywords", keywords}})
+        if (portfolio[QLatin1String(key)].toInt() != value)
+            out << QStringLiteral("dashboard portfolio %1: %2, the pages %3").arg(QLatin1String(key)).arg(portfolio[QLatin1String(key)].toInt()).arg(value);
+    return out;
+}
+
+struct Relation {
+    const char *name;
+    Violations (*check)(RouteWalk &);
+};
+const Relation kRelations[] = {
+    {"stopping tracking removes the app alone", stoppingRemovesTheAppAlone},
+    {"tracking again is the same app", trackingAgainIsTheSameApp},
+    {"made twice is made once", madeTwiceIsMadeOnce},
+    {"a removal reports what it removed", aRemovalReportsWhatItRemoved},
+    {"a count reads what the page shows", aCountReadsWhatThePageShows},
+};
+
+} // namespace lifecycle_relations
+
+class LifecycleRelationsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void relationHolds_data() { testsupport::addRelationRowsOf(lifecycle_relations::kRelations); }
+    void relationHolds()
+    {
+        QFETCH(int, relation);
+        QFETCH(bool, realToday);
+        // Each relation writes: a demo of its own.
+        testsupport::RouteWalk walk(realToday);
+        walk.walk();
+        QVERIFY2(walk.trackedApps().size() > 30 && walk.analyticsApps().size() >= 5, "the walk saw the demo");
+        QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
+        const QStringList violations = lifecycle_relations::kRelations[relation].check(walk);
+        QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(LifecycleRelationsTest)
+#include "tst_lifecycle_relations.moc"
