@@ -2,7 +2,10 @@
 // hold of them:
 //   - a conversation comes from its app's platform (an iOS app's from iOS, an Android app's from
 //     Android, a Mac app's from macOS), or from none;
-//   - a feedback-only inbox holds no developer reply and has sent no review request;
+//   - a feedback-only inbox holds no developer reply, has sent no review request and has no
+//     conversation waiting for a reply;
+//   - a conversation is filed under what it says: those that open with the same words carry one
+//     category;
 //   - two inboxes with conversations do not share all their counts (each tells its own story);
 //   - a verified inbox was verified by its app's store: App Store Connect for the App Store and
 //     the Mac App Store, Play Console for Google Play;
@@ -15,6 +18,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -82,7 +86,7 @@ Violations feedbackOnlyHoldsNoReply(RouteWalk &walk)
         const qint64 id = i[QLatin1String("id")].toInteger();
         if (const qint64 sent = i[QLatin1String("review_stats")][QLatin1String("sent")].toInteger(); sent != 0)
             out << QStringLiteral("inbox %1: %2 review requests sent").arg(id).arg(sent);
-        int replies = 0, requested = 0;
+        int replies = 0, requested = 0, waiting = 0;
         for (const QJsonValue &t : threadsOf(walk, id)) {
             if (t[QLatin1String("review_requested")].toBool())
                 ++requested;
@@ -90,12 +94,52 @@ Violations feedbackOnlyHoldsNoReply(RouteWalk &walk)
             for (const QJsonValue &m : detail[QLatin1String("messages")].toArray())
                 if (m[QLatin1String("author")].toString() == QLatin1String("developer"))
                     ++replies;
+            // Replies are off: nothing waits for one ("Needs reply"), in the list or opened.
+            waiting += t[QLatin1String("needs_reply")].toBool() || detail[QLatin1String("needs_reply")].toBool();
         }
         if (replies || requested)
             out << QStringLiteral("inbox %1: %2 developer messages, %3 conversations with a review request").arg(id).arg(replies).arg(requested);
+        const qint64 filtered = walk.get(QStringLiteral("inbox/threads?status=all&needs_reply=1&inbox=%1").arg(id))[QLatin1String("total")].toInteger();
+        if (waiting || filtered)
+            out << QStringLiteral("inbox %1 (%2, replies off): %3 conversations need a reply, the \"Needs reply\" filter finds %4")
+                       .arg(id).arg(i[QLatin1String("app")][QLatin1String("name")].toString()).arg(waiting).arg(filtered);
     }
     if (collectInboxes == 0)
         out << QStringLiteral("the demo has no feedback-only inbox");
+    return out;
+}
+
+// A conversation is filed under what it says: the conversations of an inbox that open with the
+// same words carry one category (or none, where the sender chose none), one of the inbox's codes.
+Violations aCategoryFitsItsText(RouteWalk &walk)
+{
+    static const QSet<QString> codes{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"),
+                                     QStringLiteral("billing"), QStringLiteral("other")};
+    Violations out;
+    int compared = 0;
+    for (const QJsonValue &i : setupInboxes(walk)) {
+        const qint64 id = i[QLatin1String("id")].toInteger();
+        QHash<QString, QSet<QString>> categoriesOf;  // by opening text
+        for (const QJsonValue &t : threadsOf(walk, id)) {
+            const QJsonValue category = t[QLatin1String("category")];
+            if (category.isUndefined() || category.isNull())
+                continue;
+            if (!codes.contains(category.toString()))
+                out << QStringLiteral("inbox %1: thread %2 filed under \"%3\"").arg(id).arg(t[QLatin1String("id")].toInteger()).arg(category.toString());
+            categoriesOf[t[QLatin1String("preview")].toString()].insert(category.toString());
+        }
+        for (auto it = categoriesOf.constBegin(); it != categoriesOf.constEnd(); ++it) {
+            ++compared;
+            if (it->size() > 1) {
+                QStringList filed(it->begin(), it->end());
+                filed.sort();
+                out << QStringLiteral("inbox %1 (%2): \"%3\" filed as %4").arg(id).arg(i[QLatin1String("app")][QLatin1String("name")].toString(), it.key(),
+                                                                              filed.join(QStringLiteral(", ")));
+            }
+        }
+    }
+    if (compared == 0)
+        out << QStringLiteral("no conversation with a category");
     return out;
 }
 
@@ -236,7 +280,8 @@ const std::vector<Relation> &relations()
 {
     static const std::vector<Relation> all{
         {"threads come from the app's platform", threadsComeFromTheAppsPlatform},
-        {"a feedback-only inbox holds no reply", feedbackOnlyHoldsNoReply},
+        {"a feedback-only inbox holds and awaits no reply", feedbackOnlyHoldsNoReply},
+        {"a category fits its text", aCategoryFitsItsText},
         {"inboxes tell their own counts", inboxesTellTheirOwnCounts},
         {"verified by the app's store", verifiedByTheAppsStore},
         {"no conversation is blank", noConversationIsBlank},

@@ -177,6 +177,7 @@ private slots:
         QJsonObject after;
         QTRY_VERIFY_WITH_TIMEOUT(!(after = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=1500087109&country=gb")).body).value("deepen").toObject().value("pending").toBool(), 15000);
         QCOMPARE(after.value("total").toInt(), 50);
+        QCOMPARE(after.value("rows").toArray().size(), 50);
         QVERIFY(!after.value("deepen").toObject().value("pending").toBool());
 
         const qint64 app = addApp(server, a.user, QStringLiteral("1500087109"), false);

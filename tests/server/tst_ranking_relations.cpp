@@ -18,6 +18,7 @@
 //   - a term's count of results is its ranking's length and the apps beside it its first ones;
 //   - an app ranks only for terms its listing is about (its keywords and genre);
 //   - research's figures date from the walk's day;
+//   - a ranking's total is what its list holds (ranking keywords and reverse lookup);
 //   - a competitor added from a page reads as its store app does in research and reverse lookup.
 #include "support/RouteWalk.h"
 
@@ -474,6 +475,23 @@ Violations researchIsComputedRecently(RouteWalk &walk)
     return out;
 }
 
+// A ranking's total is what its list holds: the ranking keywords of every tracked app and its
+// reverse lookup (the tab's count and the lookup's "of N" read the total), whether the index is
+// deepening or not.
+Violations aRankingsTotalIsItsRows(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        for (const QString &path : {walk.rankingKeywordsPath(a.toObject()), walk.reverseLookupPath(a.toObject())}) {
+            const QJsonObject ranking = walk.get(path);
+            const qsizetype rows = ranking[QLatin1String("rows")].toArray().size();
+            if (ranking[QLatin1String("total")].toInteger() != rows)
+                out << QStringLiteral("%1 (%2): total %3, %4 rows").arg(a[QLatin1String("name")].toString(), path).arg(ranking[QLatin1String("total")].toInteger()).arg(rows);
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -488,6 +506,7 @@ const Relation kRelations[] = {
     {"a term's count is its ranking", aTermsCountIsItsRanking},
     {"an app ranks for terms about it", anAppRanksForTermsAboutIt},
     {"research is computed recently", researchIsComputedRecently},
+    {"a ranking's total is its rows", aRankingsTotalIsItsRows},
 };
 
 } // namespace ranking_relations
