@@ -171,8 +171,13 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
 // them as the page's markets table splits the store's last 30 days (a country the store does not
 // list reads 0); no other filter applies. None when the app's page shows no store figures (not
 // the user's app, a store not connected or still syncing). funnelAddListingChanges() put what
-// the page's panel is made of in the row.
-std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter &f)
+// the page's panel is made of in the row. With the sum goes the last day it holds: the store has
+// not yet reported the days after it.
+struct StoreDownloads {
+    double total = 0;
+    QDate through;  // the last day of the period the store reported
+};
+std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics::Filter &f)
 {
     if (!inbox.contains(kFunnelStoreAppKey))
         return std::nullopt;
@@ -185,13 +190,16 @@ std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter
     const bool play = trackedAppPlatform(inbox) == QLatin1String("android");
     const QLatin1String figure = play ? QLatin1String("installs") : QLatin1String("downloads");
     double total = 0;
+    QDate through = f.from.addDays(-1);
     for (const QJsonValue &day : series) {
         const QDate date = QDate::fromString(day[QLatin1String("date")].toString(), Qt::ISODate);
-        if (date >= f.from && date <= f.to)
+        if (date >= f.from && date <= f.to) {
             total += day[figure].toDouble();
+            through = std::max(through, date);
+        }
     }
     if (!f.country)
-        return total;
+        return StoreDownloads{total, through};
     double all = 0, inCountry = 0;
     for (const QJsonValue &row : panel.value(play ? QLatin1String("countries") : QLatin1String("territories")).toArray()) {
         const double n = row[figure].toDouble();
@@ -200,7 +208,7 @@ std::optional<double> storeDownloadsOf(const Row &inbox, const analytics::Filter
         if (code.compare(*f.country, Qt::CaseInsensitive) == 0)
             inCountry += n;
     }
-    return all > 0 ? std::round(total * inCountry / all) : 0.0;
+    return StoreDownloads{all > 0 ? std::round(total * inCountry / all) : 0.0, through};
 }
 
 } // namespace
@@ -365,8 +373,13 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     else if (storeShape == QLatin1String("above"))
         out.insert(QStringLiteral("store_downloads"), std::round(counted * 0.8));
     else if (storeShape.isEmpty())
-        if (const auto downloads = storeDownloadsOf(inbox, f))
-            out.insert(QStringLiteral("store_downloads"), *downloads);
+        if (const auto downloads = storeDownloadsOf(inbox, f)) {
+            out.insert(QStringLiteral("store_downloads"), downloads->total);
+            // The store reports a day once it is over, a few days later on Google Play: the
+            // downloads are of the period's days up to this one, and the installs they are set
+            // beside are those of the same days (the daily installs up to it).
+            out.insert(QStringLiteral("store_downloads_through"), downloads->through.toString(Qt::ISODate));
+        }
     return out;
 }
 

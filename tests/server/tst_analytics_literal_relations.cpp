@@ -16,6 +16,8 @@
 //   - the funnel, Setup and Compare list the same onboarding steps;
 //   - the funnel's store downloads are the days of the app page's store series, and the first
 //     opens of those days no more than the store installed;
+//   - the funnel's store comparison spans one set of days: the downloads say the last day they
+//     hold, and the daily installs add up to the cohort;
 //   - a funnel stage's share of the one it is measured against is of the installs that reached
 //     both, and what it dropped the rest;
 //   - the filter options count as the reports (a scaled count, the installs collected);
@@ -446,6 +448,52 @@ QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
     return out;
 }
 
+// The funnel's store comparison sets installs and downloads of one span beside each other: the
+// store downloads name the last day they hold (the last of the page's series within the period,
+// which holds every day from the period's start to it), and the installs of those days are the
+// funnel's daily installs up to it, whose sum over the period is the funnel's cohort.
+QStringList theStoreComparisonSpansOneSetOfDays(RouteWalk &walk)
+{
+    QStringList out;
+    int compared = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
+        const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
+        const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
+        double daily = 0;
+        for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray())
+            if (day[QLatin1String("date")].toString() >= from && day[QLatin1String("date")].toString() <= to)
+                daily += day[QLatin1String("installs")].toDouble();
+        if (!sameNumber(daily, funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble()))
+            out << QStringLiteral("%1: %2 installs counted, its daily installs %3..%4 add up to %5")
+                       .arg(appLabel(app)).arg(funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble()).arg(from, to).arg(daily);
+        if (!funnel.contains(QLatin1String("store_downloads")))
+            continue;
+        const QJsonObject tracked = trackedAppOf(walk, app);
+        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+        QSet<QString> reported;
+        QString last;
+        for (const QJsonValue &day : walk.page(idOf(tracked))[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray())
+            if (const QString date = day[QLatin1String("date")].toString(); date >= from && date <= to) {
+                reported.insert(date);
+                last = std::max(last, date);
+            }
+        ++compared;
+        const QString through = funnel[QLatin1String("store_downloads_through")].toString();
+        if (through != last) {
+            out << QStringLiteral("%1: installs of %2..%3 beside store downloads through %4, the store's series of the period ends on %5")
+                       .arg(appLabel(app), from, to, through.isEmpty() ? QStringLiteral("the period's end (none said)") : through, last);
+            continue;
+        }
+        for (QDate d = QDate::fromString(from, Qt::ISODate); d.isValid() && d <= QDate::fromString(through, Qt::ISODate); d = d.addDays(1))
+            if (!reported.contains(d.toString(Qt::ISODate)))
+                out << QStringLiteral("%1: store downloads through %2 without the store's %3").arg(appLabel(app), through, d.toString(Qt::ISODate));
+    }
+    if (compared == 0)
+        out << QStringLiteral("no funnel compares its installs with store downloads");
+    return out;
+}
+
 // ---- a stage measured against the one before it ----
 
 // Every stage's share of the one it is measured against is a share (the installs that reached
@@ -705,6 +753,7 @@ const QList<Relation> &relations()
         {"store downloads follow the country alone", storeDownloadsFollowTheCountryAlone},
         {"one list of steps", oneListOfSteps},
         {"store downloads are the store's record", storeDownloadsAreTheStoresRecord},
+        {"the store comparison spans one set of days", theStoreComparisonSpansOneSetOfDays},
         {"a stage is a share of the one before", stagesAreSharesOfTheStageBefore},
         {"options count as the reports", optionsCountAsTheReports},
         {"screens come by views", screensComeByViews},

@@ -102,6 +102,9 @@ struct AnalyticsFunnelReport {
     double medianSample = 0;
     QString store = QStringLiteral("app_store");  // "google_play" for a Google Play app
     std::optional<double> storeDownloads;
+    // The last day ("yyyy-MM-dd") the store downloads hold: the store reports a day once it is
+    // over, so a period that runs to today holds fewer of the store's days than of the installs'.
+    std::optional<QString> storeDownloadsThrough;
     QList<AnalyticsFunnelDay> daily;
     QList<AnalyticsFunnelMarker> markers;
 
@@ -119,7 +122,8 @@ struct AnalyticsFunnelReport {
                                json::field("steps", &T::steps, json::orDefault),
                                json::field("medianSample", &T::medianSample, json::orDefault),
                                json::field("store", &T::store, json::reader<QString>(&readStore)),
-                               json::field("storeDownloads", &T::storeDownloads), json::field("daily", &T::daily, json::orDefault),
+                               json::field("storeDownloads", &T::storeDownloads), json::field("storeDownloadsThrough", &T::storeDownloadsThrough),
+                               json::field("daily", &T::daily, json::orDefault),
                                json::field("markers", &T::markers, json::orDefault));
     }
     static double readMinRate(const QJsonValue *v, json::Keys keys);  // 1.0 when missing or null

@@ -39,7 +39,16 @@ StoreLine storeNote(const AnalyticsFunnelReport &report)
     const AnalyticsFiltersEcho &f = report.filters;
     if (!(d > 0) || f.version || f.platform || f.experiment)
         return {downloads + QLatin1Char(' ') + store + QStringLiteral(" downloads"), true};
-    const double r = report.cohort.count / d;
+    // The installs set beside the store's downloads are those of the days the store reported:
+    // all of them, or the daily installs up to the store's last day when it ends before the period.
+    double installs = report.cohort.count;
+    if (report.storeDownloadsThrough && *report.storeDownloadsThrough < f.to) {
+        installs = 0;
+        for (const AnalyticsFunnelDay &day : report.daily)
+            if (day.date.left(10) >= f.from && day.date.left(10) <= *report.storeDownloadsThrough)
+                installs += day.installs;
+    }
+    const double r = installs / d;
     if (r > 1)
         return {QStringLiteral("Above ") + downloads + QStringLiteral(" store downloads: reinstalls count"), true};
     return {analyticsPercentText(r) + QStringLiteral(" of ") + downloads + QLatin1Char(' ') + store + QStringLiteral(" downloads"), true};

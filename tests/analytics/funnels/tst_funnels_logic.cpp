@@ -433,6 +433,17 @@ private slots:
                                         << "1,000 App Store downloads" << true << "same days.";
         QTest::newRow("country filter") << QByteArray(R"("store_downloads": 1000, "filters": {"from": "2024-03-05", "to": "2024-04-02", "country": "de"})")
                                         << "85% of 1,000 App Store downloads" << true << "same days in this country.";
+        // The store has reported the period's days up to the 31st: the installs set beside its
+        // downloads are those of the same days (500 of the daily 850), whatever the cohort holds.
+        const QByteArray daily = R"("daily": [{"date": "2024-03-04", "installs": 90, "completed": 0}, {"date": "2024-03-30", "installs": 200, "completed": 0},
+            {"date": "2024-03-31", "installs": 300, "completed": 0}, {"date": "2024-04-01", "installs": 200, "completed": 0},
+            {"date": "2024-04-02", "installs": 150, "completed": 0}])";
+        QTest::newRow("store behind the period") << QByteArray(R"("store_downloads": 1000, "store_downloads_through": "2024-03-31", )" + daily)
+                                                 << "50% of 1,000 App Store downloads" << true << "same days.";
+        QTest::newRow("store through the period") << QByteArray(R"("store_downloads": 1000, "store_downloads_through": "2024-04-02", )" + daily)
+                                                  << "85% of 1,000 App Store downloads" << true << "same days.";
+        QTest::newRow("store behind, reinstalls") << QByteArray(R"("store_downloads": 400, "store_downloads_through": "2024-03-31", )" + daily)
+                                                  << "Above 400 store downloads: reinstalls count" << true << "same days.";
         QTest::newRow("zero") << QByteArray(R"("store_downloads": 0)") << "0 App Store downloads" << true << "same days.";
         QTest::newRow("absent") << QByteArray(R"("store_downloads": null)") << "App Store" << false << "same days.";
         QTest::newRow("google play") << QByteArray(R"("store": "google_play")") << "Google Play" << false
