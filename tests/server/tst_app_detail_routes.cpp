@@ -203,17 +203,23 @@ private slots:
         const QJsonObject de{{QStringLiteral("country"), QStringLiteral("de")}};
         const QJsonObject zz{{QStringLiteral("country"), QStringLiteral("zz")}};
         const QJsonObject competitor{{QStringLiteral("itunes_id"), 1500000099}};
+        const QJsonObject itself{{QStringLiteral("itunes_id"), 1500000001}};
         const QJsonObject seeds{{QStringLiteral("seed_keywords_by_country"),
                                  QJsonObject{{QStringLiteral("us"), QJsonArray{QStringLiteral("sync one")}}, {QStringLiteral("gb"), QJsonArray{QStringLiteral("sync two")}}}}};
         const QList<Case> cases{
             {"DELETE", QStringLiteral("tracked-keywords/") + QString::number(first), std::nullopt, 200},
             {"DELETE", QStringLiteral("tracked-keywords/") + QString::number(first), std::nullopt, 404},
             {"DELETE", QStringLiteral("tracked-keywords"), ids, 200},
+            // Removed already: nothing is removed, and the answer says so.
+            {"DELETE", QStringLiteral("tracked-keywords"), ids, 404},
             {"DELETE", QStringLiteral("tracked-keywords"), QJsonObject{}, 422},
             {"POST", env.app() + QStringLiteral("/refresh"), std::nullopt, 200},
             {"PUT", env.app() + QStringLiteral("/country"), zz, 422},
             {"PUT", env.app() + QStringLiteral("/country"), de, 200},
             {"POST", env.app() + QStringLiteral("/competitors"), competitor, 200},
+            // A competitor is added once, and an app is never its own.
+            {"POST", env.app() + QStringLiteral("/competitors"), competitor, 422},
+            {"POST", env.app() + QStringLiteral("/competitors"), itself, 422},
             {"POST", env.app() + QStringLiteral("/sync-keywords"), seeds, 200},
             {"GET", QStringLiteral("apps/999999"), std::nullopt, 404},
         };

@@ -134,6 +134,27 @@ private slots:
         detail = c.call("GET", QStringLiteral("keyword-lists/") + id);
         QCOMPARE(termsOf(detail.body), (QStringList{"hotel|gb|android", "flights|gb|android", "resort|us|ios"}));
 
+        // A row named by its keyword alone is the list's storefront's on the App Store, as an add
+        // without them makes it. A row the list does not hold is not found, and a removal of
+        // several rows one of which it does not hold removes none of them.
+        QCOMPARE(c.call("POST", QStringLiteral("keyword-lists/%1/keywords").arg(id), {{"term", "pool"}}).status, 201);
+        detail = c.call("GET", QStringLiteral("keyword-lists/") + id);
+        const QJsonObject pool = detail.body.value("keywords").toArray().last().toObject();
+        QCOMPARE(termsOf(detail.body).last(), QStringLiteral("pool|gb|ios"));
+        const QString poolPath = QStringLiteral("keyword-lists/%1/keywords/%2").arg(id).arg(pool.value("keyword").toObject().value("id").toInteger());
+        QCOMPARE(c.call("DELETE", poolPath).status, 204);
+        const KeywordListsAnswer again = c.call("DELETE", poolPath);
+        QCOMPARE(again.status, 404);
+        QVERIFY(!again.body.value("message").toString().isEmpty());
+        const QJsonObject hotelGb = detail.body.value("keywords").toArray().first().toObject();
+        const QString hotelPath = QStringLiteral("keyword-lists/%1/keywords/%2").arg(id).arg(hotelGb.value("keyword").toObject().value("id").toInteger());
+        QCOMPARE(c.call("DELETE", hotelPath + QStringLiteral("?country=us&platform=android")).status, 404);
+        const QJsonArray mixed{QJsonObject{{"id", hotelGb.value("keyword").toObject().value("id")}, {"country", "gb"}, {"platform", "android"}},
+                               QJsonObject{{"id", pool.value("keyword").toObject().value("id")}, {"country", "gb"}, {"platform", "ios"}}};
+        QCOMPARE(c.call("DELETE", QStringLiteral("keyword-lists/%1/keywords").arg(id), {{"rows", mixed}}).status, 404);
+        detail = c.call("GET", QStringLiteral("keyword-lists/") + id);
+        QCOMPARE(termsOf(detail.body), (QStringList{"hotel|gb|android", "flights|gb|android", "resort|us|ios"}));
+
         // Renaming: blank refused, a name saved trimmed.
         const KeywordListsAnswer blank = c.call("PATCH", QStringLiteral("keyword-lists/") + id, {{"name", "  "}});
         QCOMPARE(blank.status, 422);
