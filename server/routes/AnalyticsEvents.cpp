@@ -477,6 +477,17 @@ std::variant<AlertInput, Reply> readAlertBody(const QJsonObject &body)
     return in;
 }
 
+// An app has one alert of a kind for an event: another rule than `except` that already is it, a
+// 422 that says so.
+std::optional<Reply> alertTaken(Api &api, const Row &inbox, const AlertInput &in, qint64 except)
+{
+    if (!api.db().one(QStringLiteral("SELECT id FROM analytics_alerts WHERE inbox_id = ? AND event = ? AND direction = ? AND id <> ?"),
+                      {inbox.value(QStringLiteral("id")), in.event, in.kind, except}))
+        return std::nullopt;
+    const QString message = QStringLiteral("This app already has an alert of this kind for the event.");
+    return Reply::validation(QJsonObject{{"event", QJsonArray{message}}}, message);
+}
+
 Reply alertCreate(Api &api, const Call &call, const Row &inbox)
 {
     ensureAlertColumns(api);
@@ -484,6 +495,8 @@ Reply alertCreate(Api &api, const Call &call, const Row &inbox)
     if (auto *refused = std::get_if<Reply>(&read))
         return *refused;
     const AlertInput in = std::get<AlertInput>(read);
+    if (auto taken = alertTaken(api, inbox, in, 0))
+        return *taken;
     const qint64 minDaily = in.kind == QLatin1String("stopped") ? 5 : 20;
     api.db().exec(QStringLiteral("INSERT INTO analytics_alerts(inbox_id, event, direction, threshold, enabled, min_daily) VALUES(?, ?, ?, ?, ?, ?)"),
                   {inbox.value(QStringLiteral("id")), in.event, in.kind, double(in.threshold.value_or(0)), in.enabled ? 1 : 0, minDaily});
@@ -524,6 +537,8 @@ Reply alertUpdate(Api &api, const Call &call, const Row &inbox)
     if (auto *refused = std::get_if<Reply>(&read))
         return *refused;
     const AlertInput in = std::get<AlertInput>(read);
+    if (auto taken = alertTaken(api, inbox, in, rule->value(QStringLiteral("id")).toLongLong()))
+        return *taken;
     api.db().exec(QStringLiteral("UPDATE analytics_alerts SET event = ?, direction = ?, threshold = ?, enabled = ? WHERE id = ?"),
                   {in.event, in.kind, double(in.threshold.value_or(0)), in.enabled ? 1 : 0, rule->value(QStringLiteral("id"))});
     const Row a = *api.db().one(QStringLiteral("SELECT * FROM analytics_alerts WHERE id = ?"), {rule->value(QStringLiteral("id"))});

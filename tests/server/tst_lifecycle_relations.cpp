@@ -8,7 +8,7 @@
 //   - tracking an app again is the same app: it comes back under its id with its analytics and
 //     feedback inbox joined, which are then neither offered to set up nor made a second time;
 //   - what is made twice is made once: tracking an app, adding a competitor (or the app itself),
-//     a keyword, a list term, analytics or a feedback inbox a second time adds nothing;
+//     a keyword, a list term, analytics, an alert or a feedback inbox a second time adds nothing;
 //   - a removal reports what it removed: a removal answered as done took its thing away, and one
 //     of a thing no longer there is refused;
 //   - a count reads what the page shows: while new keywords are pending, the apps list's and the
@@ -295,6 +295,15 @@ Violations madeTwiceIsMadeOnce(RouteWalk &walk)
             if (storeKey(t) == storeKey(a))
                 madeOnce(walk, nameOf(a) + QStringLiteral("'s analytics turned on again"), "POST", QStringLiteral("analytics/enable"),
                          {{QStringLiteral("tracked_app_id"), idOf(t)}}, analyticsCount, out);
+    // An alert of a kind for an event, saved again.
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const QString path = QStringLiteral("analytics/%1/alerts").arg(idOf(a));
+        const QJsonObject rule{{QStringLiteral("event"), QStringLiteral("purchase")}, {QStringLiteral("kind"), QStringLiteral("drop")},
+                               {QStringLiteral("threshold_percent"), 40}};
+        walk.write("POST", path, rule);
+        madeOnce(walk, nameOf(a) + QStringLiteral("'s purchase drop alert saved again"), "POST", path, rule,
+                 [&] { return int(walk.get(path)[QLatin1String("alerts")].toArray().size()); }, out);
+    }
     const auto inboxCount = [&] { return int(walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray().size()); };
     for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
         for (const QJsonValue &t : apps)
