@@ -59,7 +59,7 @@ constexpr FeedbackTopic kPocketNotesTopics[] = {
      "bug", {"Pasting a long list makes the app hang.", "The app stops responding after I paste a few hundred lines."}},
     {"Is there a way to lock a note with a PIN?", "Not yet, but it is planned. Would fingerprint unlock work for you too?",
      "Fingerprint would be even better.", "I keep door codes in one note and would like it locked.",
-     "question", {"Can I protect a single note with a code?", "How do I keep one note private with a PIN?"}},
+     "idea", {"Can I protect a single note with a code?", "How do I keep one note private with a PIN?"}},
     {"The widget shows an old version of my shopping list.", "Thanks for telling us! Does it update when you open the app?",
      "Only after I open the app, yes.", "It showed yesterday's list again this morning.",
      "bug", {"My shopping list widget doesn't show the latest items.", "The widget keeps showing a list I changed hours ago."}},
