@@ -426,6 +426,12 @@ private slots:
             QVERIFY2(before.size() == 5 && alike(before), qPrintable(gapsText(before)));
         }
         const int titleWidth = chip->width();
+        {
+            // The store app of the catalogue's Habit Forge, which ranks for terms (the fixture's
+            // made-up id ranks for none, and its count would be 0).
+            std::lock_guard guard(p.env.api().lock());
+            p.env.api().db().exec(QStringLiteral("UPDATE tracked_apps SET store_id = '1500007919' WHERE id = ?"), {p.appId});
+        }
         p.page->selectTab(appdetail::DetailTab::rankingKeywords);
         QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
         QVERIFY(chip->badgeText().toLongLong() > 0);

@@ -221,7 +221,9 @@ private slots:
         ReverseEnv env;
         env.setSetting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("1"));
         ReverseRankingStore store(&env.client, &env.auth, &env.clock);
-        const auto request = ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("2024")}, QStringLiteral("us"));
+        // An app the index knows fewer ranking keywords of than the threshold until it deepens
+        // (an app that ranks for nothing would stay at none).
+        const auto request = ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("1500087109")}, QStringLiteral("gb"));
         testsupport::run(store.show(request));
         const qint64 before = store.ranking()->total;
         QVERIFY(before < 50);

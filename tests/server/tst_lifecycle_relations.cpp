@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -244,18 +245,33 @@ Violations trackingAgainIsTheSameApp(RouteWalk &walk)
     return out;
 }
 
+// A write's answer, and what `read` gives of the routes (asked anew) before and after it.
+template <class T>
+struct Effect {
+    int status = 0;
+    T before{};
+    T after{};
+};
+template <class T>
+Effect<T> effectOf(RouteWalk &walk, const QByteArray &method, const QString &path, const QJsonObject &body, const std::function<T()> &read)
+{
+    Effect<T> e;
+    walk.forget();
+    e.before = read();
+    e.status = walk.write(method, path, body).status;
+    walk.forget();
+    e.after = read();
+    return e;
+}
+
 // Makes something a second time and reports what the second time changed: `count` reads how many
 // of the thing the routes show.
 void madeOnce(RouteWalk &walk, const QString &what, const QByteArray &method, const QString &path, const QJsonObject &body,
               const std::function<int()> &count, Violations &out)
 {
-    walk.forget();
-    const int before = count();
-    const auto w = walk.write(method, path, body);
-    walk.forget();
-    const int after = count();
-    if (after != before)
-        out << QStringLiteral("%1 (%2 %3, answered %4): %5 before, %6 after").arg(what, QString::fromLatin1(method), path).arg(w.status).arg(before).arg(after);
+    const Effect<int> e = effectOf(walk, method, path, body, count);
+    if (e.after != e.before)
+        out << QStringLiteral("%1 (%2 %3, answered %4): %5 before, %6 after").arg(what, QString::fromLatin1(method), path).arg(e.status).arg(e.before).arg(e.after);
 }
 
 Violations madeTwiceIsMadeOnce(RouteWalk &walk)
@@ -325,22 +341,25 @@ Violations madeTwiceIsMadeOnce(RouteWalk &walk)
 
 // ---- removing, as answered -------------------------------------------------------------------
 
+// Whether a list of the routes holds an entry of the id.
+bool holdsId(const QJsonArray &list, qint64 id)
+{
+    return std::any_of(list.begin(), list.end(), [id](const QJsonValue &v) { return idOf(v) == id; });
+}
+
 // Removes something and checks the answer against what the routes show afterwards: `held`
 // tells whether the thing is still there.
 void removalAsAnswered(RouteWalk &walk, const QString &what, const QByteArray &method, const QString &path, const QJsonObject &body,
                        const std::function<bool()> &held, Violations &out)
 {
-    walk.forget();
-    const bool there = held();
-    const auto w = walk.write(method, path, body);
-    walk.forget();
-    const bool still = held();
-    if (done(w.status) && still)
-        out << QStringLiteral("%1 (%2 %3): answered %4, and it is still there").arg(what, QString::fromLatin1(method), path).arg(w.status);
-    else if (done(w.status) && !there)
-        out << QStringLiteral("%1 (%2 %3): answered %4 for what was not there").arg(what, QString::fromLatin1(method), path).arg(w.status);
-    else if (!done(w.status) && there && !still)
-        out << QStringLiteral("%1 (%2 %3): refused with %4, yet removed").arg(what, QString::fromLatin1(method), path).arg(w.status);
+    const Effect<bool> e = effectOf(walk, method, path, body, held);
+    const QString where = QStringLiteral("%1 (%2 %3)").arg(what, QString::fromLatin1(method), path);
+    if (done(e.status) && e.after)
+        out << QStringLiteral("%1: answered %2, and it is still there").arg(where).arg(e.status);
+    else if (done(e.status) && !e.before)
+        out << QStringLiteral("%1: answered %2 for what was not there").arg(where).arg(e.status);
+    else if (!done(e.status) && e.before && !e.after)
+        out << QStringLiteral("%1: refused with %2, yet removed").arg(where).arg(e.status);
 }
 
 Violations aRemovalReportsWhatItRemoved(RouteWalk &walk)
@@ -373,34 +392,19 @@ Violations aRemovalReportsWhatItRemoved(RouteWalk &walk)
         const QJsonArray keywords = walk.page(id)[QLatin1String("keywords")].toArray();
         if (!keywords.isEmpty()) {
             const qint64 keyword = idOf(keywords.first());
-            const auto held = [&] {
-                for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray())
-                    if (idOf(k) == keyword)
-                        return true;
-                return false;
-            };
+            const auto held = [&] { return holdsId(walk.page(id)[QLatin1String("keywords")].toArray(), keyword); };
             for (int again = 0; again < 2; ++again)
                 removalAsAnswered(walk, nameOf(a) + QStringLiteral("'s keyword ") + keywords.first()[QLatin1String("term")].toString(), "DELETE",
                                   QStringLiteral("tracked-keywords"), {{QStringLiteral("ids"), QJsonArray{keyword}}}, held, out);
         }
         for (const QJsonValue &c : walk.page(id)[QLatin1String("competitors")].toArray()) {
             const qint64 competitor = idOf(c);
-            const auto held = [&] {
-                for (const QJsonValue &k : walk.page(id)[QLatin1String("competitors")].toArray())
-                    if (idOf(k) == competitor)
-                        return true;
-                return false;
-            };
+            const auto held = [&] { return holdsId(walk.page(id)[QLatin1String("competitors")].toArray(), competitor); };
             for (int again = 0; again < 2; ++again)
                 removalAsAnswered(walk, nameOf(a) + QStringLiteral("'s competitor ") + nameOf(c), "DELETE", QStringLiteral("competitors/%1").arg(competitor), {},
                                   held, out);
         }
-        const auto tracked = [&] {
-            for (const QJsonValue &t : walk.trackedApps())
-                if (idOf(t) == id)
-                    return true;
-            return false;
-        };
+        const auto tracked = [&] { return holdsId(walk.trackedApps(), id); };
         for (int again = 0; again < 2; ++again)
             removalAsAnswered(walk, nameOf(a), "DELETE", QStringLiteral("apps/%1").arg(id), {}, tracked, out);
     }
