@@ -101,6 +101,16 @@ void stopTrackingApp(Api &api, qint64 appId)
     api.db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {appId});
 }
 
+void forgetStoppedAppUnlessInboxed(Api &api, qint64 appId)
+{
+    if (appsInboxIsOf(api, appId))
+        return;
+    api.db().exec(QStringLiteral("DELETE FROM stopped_apps WHERE id = ?"), {appId});
+    for (const char *table : {"app_panel_variants", "app_listing_variants"})
+        if (appsHasTable(api, QString::fromLatin1(table)) && !api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE id = ?"), {appId}))
+            api.db().exec(QStringLiteral("DELETE FROM %1 WHERE app_id = ?").arg(QLatin1String(table)), {appId});
+}
+
 std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country)
 {
     const auto stopped = api.db().one(QStringLiteral("SELECT id FROM stopped_apps WHERE user_id = ? AND platform = ? AND store_id = ? ORDER BY id LIMIT 1"),

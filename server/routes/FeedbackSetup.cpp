@@ -420,8 +420,12 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
                   {id});
     api.db().exec(QStringLiteral("DELETE FROM fb_messages WHERE thread_id IN (SELECT id FROM fb_threads WHERE inbox_id = ?)"), {id});
     api.db().exec(QStringLiteral("DELETE FROM fb_threads WHERE inbox_id = ?"), {id});
+    const auto setup = api.db().one(QStringLiteral("SELECT tracked_app_id FROM fb_inbox_setup WHERE inbox_id = ?"), {id});
     api.db().exec(QStringLiteral("DELETE FROM fb_inbox_setup WHERE inbox_id = ?"), {id});
     api.db().exec(QStringLiteral("DELETE FROM fb_inboxes WHERE id = ?"), {id});
+    // An app no longer tracked that only this inbox kept goes with it.
+    if (setup && !setup->value(QStringLiteral("tracked_app_id")).isNull())
+        forgetStoppedAppUnlessInboxed(api, setup->value(QStringLiteral("tracked_app_id")).toLongLong());
     return Reply::json(QJsonObject{{QStringLiteral("deleted"), true},
                                    {QStringLiteral("message"), QStringLiteral("Feedback for %1 was deleted.").arg(name)}});
 }

@@ -33,6 +33,9 @@ std::optional<Row> appRecord(Db &db, qint64 appId);
 // app tracked now (no keywords, its history from now) under its own id, which it returns; none
 // when no record of it was kept.
 std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country);
+// Forgets the kept record of a stopped app once no inbox of the account is of it (its feedback
+// inbox deleted): nothing shows it any more.
+void forgetStoppedAppUnlessInboxed(Api &api, qint64 appId);
 // When a row of trackedKeywords() had its rank checked (keywordCheckedAt() of routes/StoreDay.h);
 // none while its first check is to come.
 std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword);
