@@ -155,6 +155,7 @@ QHash<qint64, InboxApp> inboxApps(RouteWalk &walk, bool withFigures)
         const QJsonObject f{{QStringLiteral("name"), i[QLatin1String("app")][QLatin1String("name")]},
                             {QStringLiteral("platform"), i[QLatin1String("platform")]},
                             {QStringLiteral("store_id"), i[QLatin1String("store_id")]},
+                            {QStringLiteral("store_url"), i[QLatin1String("store_url")]},
                             {QStringLiteral("threads"), i[QLatin1String("thread_count")]}};
         out.insert(-idOf(i), {QStringLiteral("inbox/setup"), f});
     }
