@@ -15,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QThread>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QUrl>
@@ -495,10 +494,10 @@ void registerAccountSettingsRoutes(Api &api)
         const QJsonValue answer = referrals(*a, *call.userId);
         // "referrals.reads" counts the reads done, and "referrals.delay_ms" holds the answer back
         // (tests of answers that arrive out of order): it is read first, then sent late.
-        const int delayMs = qBound(0, a->setting(QStringLiteral("referrals.delay_ms")).toInt(), 10000);
+        const int delayMs = a->setting(QStringLiteral("referrals.delay_ms")).toInt();
         a->setSetting(QStringLiteral("referrals.reads"), QString::number(a->setting(QStringLiteral("referrals.reads")).toInt() + 1));
         if (delayMs > 0)
-            a->unlocked([delayMs] { QThread::msleep(delayMs); });
+            a->pause(delayMs);
         return Reply::json(answer);
     });
     api.post(QStringLiteral("referrals/dismiss-prompt"), [a](const Call &call) {

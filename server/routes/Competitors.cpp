@@ -608,18 +608,22 @@ void registerCompetitorRoutes(Api &api)
     Api *a = &api;
     api.get(QStringLiteral("keywords/competitors"), [a](const Call &call) {
         const QString term = call.query("term").value_or(QString()).trimmed();
-        const QString country = call.query("country").value_or(QString()).trimmed().toLower();
-        const QString platformText = call.query("platform").value_or(QStringLiteral("ios")).toLower();
-        const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac"))
-            ? platformText
-            : QStringLiteral("ios");
         if (term.isEmpty())
             return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
-        if (country.isEmpty())
+        const Checked<QString> asked = askedQuery(a->db(), call, "country", Asked::storefront);
+        if (!asked)
+            return asked.refusal();
+        if (asked->isEmpty())
             return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
-        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}, {"offset", Asked::offset}}))
-            return *refused;
-        const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
+        const Checked<QString> store = askedQuery(a->db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!store)
+            return store.refusal();
+        const Checked<qint64> from = askedQueryNumber(call, "offset", Asked::offset, 0);
+        if (!from)
+            return from.refusal();
+        const QString &country = *asked;
+        const QString &platform = *store;
+        const int offset = int(*from);
 
         const QString norm = term.toLower();
         const int total = rankedAppCount(*a, norm, country, platform);
