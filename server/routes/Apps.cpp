@@ -200,12 +200,10 @@ void registerAppsRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("apps"), [a](const Call &call) {
-        const Checked<QString> country = askedQuery(a->db(), call, "country", Asked::storefront, QStringLiteral("us"));
-        if (!country)
-            return country.refusal();
-        const Checked<QString> platform = askedQuery(a->db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
-        if (!platform)
-            return platform.refusal();
+        const Checked<StoreQuery> store = askedStoreQuery(a->db(), call);
+        if (!store)
+            return store.refusal();
+        const QString &country = store->country;
         const qint64 user = *call.userId;
         QJsonArray apps;
         for (const Row &r : a->db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {user}))
@@ -213,9 +211,9 @@ void registerAppsRoutes(Api &api)
         QJsonObject body{{QStringLiteral("apps"), apps},
                          {QStringLiteral("keyword_lists"), keywordLists(*a, user)},
                          {QStringLiteral("storefronts"), storefrontsJson()},
-                         {QStringLiteral("importable_count"), importableCount(*a, user, *country)}};
+                         {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
         if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
-            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), *country, *platform, 0, 20));
+            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, store->platform, 0, 20));
         } else {
             body.insert(QStringLiteral("search_results"), QJsonArray());
         }

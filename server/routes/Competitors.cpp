@@ -610,19 +610,16 @@ void registerCompetitorRoutes(Api &api)
         const QString term = call.query("term").value_or(QString()).trimmed();
         if (term.isEmpty())
             return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
-        const Checked<QString> asked = askedQuery(a->db(), call, "country", Asked::storefront);
-        if (!asked)
-            return asked.refusal();
-        if (asked->isEmpty())
-            return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
-        const Checked<QString> store = askedQuery(a->db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        const Checked<StoreQuery> store = askedStoreQuery(a->db(), call, QString());
         if (!store)
             return store.refusal();
+        if (store->country.isEmpty())
+            return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
         const Checked<qint64> from = askedQueryNumber(call, "offset", Asked::offset, 0);
         if (!from)
             return from.refusal();
-        const QString &country = *asked;
-        const QString &platform = *store;
+        const QString &country = store->country;
+        const QString &platform = store->platform;
         const int offset = int(*from);
 
         const QString norm = term.toLower();

@@ -494,15 +494,12 @@ void registerKeywordRoutes(Api &api)
 
     // Related keywords of a term.
     api.get(QStringLiteral("keywords/suggestions"), [&api](const Call &call) {
-        const Checked<QString> asked = askedQuery(api.db(), call, "country", Asked::storefront, QStringLiteral("us"));
-        if (!asked)
-            return asked.refusal();
-        const Checked<QString> store = askedQuery(api.db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        const Checked<StoreQuery> store = askedStoreQuery(api.db(), call);
         if (!store)
             return store.refusal();
         const QString term = normalized(call.query("term").value_or(QString()));
-        const QString &country = *asked;
-        const QString &platform = *store;
+        const QString &country = store->country;
+        const QString &platform = store->platform;
         QJsonArray out;
         if (!term.isEmpty()) {
             const int count = stableInt({term, country, platform, QStringLiteral("sugg")}, 4, 9);

@@ -154,6 +154,17 @@ Checked<QString> askedField(Db &db, const Call &call, const QJsonObject &body, c
     return value;
 }
 
+Checked<StoreQuery> askedStoreQuery(Db &db, const Call &call, const QString &country)
+{
+    const Checked<QString> storefront = askedQuery(db, call, "country", Asked::storefront, country);
+    if (!storefront)
+        return {storefront.refusal(), storefront.problem()};
+    const Checked<QString> platform = askedQuery(db, call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+    if (!platform)
+        return {platform.refusal(), platform.problem()};
+    return StoreQuery{*storefront, *platform};
+}
+
 std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items)
 {
     for (const AskedItem &item : items)

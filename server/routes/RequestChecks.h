@@ -81,6 +81,14 @@ Checked<QString> askedQuery(Db &db, const Call &call, const char *name, Asked ki
 Checked<QString> askedField(Db &db, const Call &call, const QJsonObject &body, const char *name, Asked kind,
                             const QString &fallback = {});
 
+// The store a question is about, as the query names it: the storefront ("country") and the store
+// ("platform"), each as askedQuery() accepts it; absent or empty, `country` and "ios".
+struct StoreQuery {
+    QString country;
+    QString platform;
+};
+Checked<StoreQuery> askedStoreQuery(Db &db, const Call &call, const QString &country = QStringLiteral("us"));
+
 // The refusal of the first of `items` the request's query holds with a value askedQuery() refuses;
 // nothing when all pass. For a gate whose route reads the items through askedSpelling().
 std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items);

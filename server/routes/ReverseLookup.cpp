@@ -209,14 +209,11 @@ QString requestedStoreId(const QString &platform, const std::optional<QString> &
 
 Reply lookup(Api &api, const Call &call)
 {
-    const Checked<QString> asked = askedQuery(api.db(), call, "country", Asked::storefront, QStringLiteral("us"));
-    if (!asked)
-        return asked.refusal();
-    const Checked<QString> store = askedQuery(api.db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+    const Checked<StoreQuery> store = askedStoreQuery(api.db(), call);
     if (!store)
         return store.refusal();
-    const QString &platform = *store;
-    const QString &country = *asked;
+    const QString &platform = store->platform;
+    const QString &country = store->country;
     const QString storeId = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
     if (storeId.isEmpty())
         return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")}}});

@@ -171,6 +171,25 @@ private:
     QString m_released;
 };
 
+// `count` requests of `account` for its app's optimizer answer in the market the test knob holds
+// ("fr", set here): once `running` of them are in their handlers, waiting.
+std::vector<std::unique_ptr<QTcpSocket>> busyRoutesHold(standin::StandInServer &server, const BusyRoutesAccount &account, int count, int running)
+{
+    standin::Api &api = server.api();
+    api.setSetting(QStringLiteral("optimizer.hold_country"), QStringLiteral("fr"));
+    standin::requestlog::setRecording(api, true);
+    standin::requestlog::clear(api);
+    const std::string path = "/api/v1/apps/" + account.app + "/optimize";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i)
+        if (auto socket = busyRoutesSend(server.port(), busyRoutesGet(path + "?country=fr", account.token)))
+            sockets.push_back(std::move(socket));
+    const QByteArray line = "GET " + QByteArray::fromStdString(path);
+    if (int(sockets.size()) < count || !testsupport::processEventsUntil([&] { return standin::requestlog::recorded(api).count(line) >= running; }, 30000))
+        sockets.clear();
+    return sockets;
+}
+
 } // namespace
 
 class TestBusyRoutes : public QObject {
@@ -336,20 +355,10 @@ void TestBusyRoutes::oneAccountsHeldRequestsLeaveTheOthersAnswering()
     const BusyRoutesAccount held = busyRoutesAccount(server, QStringLiteral("held@example.test"));
     const BusyRoutesAccount other = busyRoutesAccount(server, QStringLiteral("other@example.test"));
     QVERIFY(!held.app.empty() && !other.app.empty());
-    standin::Api &api = server.api();
-    const BusyRoutesRelease release(api, QStringLiteral("optimizer.hold_country"), QString());
-    api.setSetting(QStringLiteral("optimizer.hold_country"), QStringLiteral("fr"));
-    standin::requestlog::setRecording(api, true);
-    standin::requestlog::clear(api);
-    const std::string heldPath = "/api/v1/apps/" + held.app + "/optimize?country=fr";
-    std::vector<std::unique_ptr<QTcpSocket>> heldSockets;
-    for (int i = 0; i < 70; ++i) {
-        heldSockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(heldPath, held.token)));
-        QVERIFY(heldSockets.back());
-    }
+    const BusyRoutesRelease release(server.api(), QStringLiteral("optimizer.hold_country"), QString());
     // Some of them are in their handlers, waiting.
-    const QByteArray heldLine = "GET " + QByteArray::fromStdString(heldPath).split('?').first();
-    QVERIFY(testsupport::processEventsUntil([&] { return standin::requestlog::recorded(api).count(heldLine) >= 8; }, 30000));
+    const std::vector<std::unique_ptr<QTcpSocket>> heldSockets = busyRoutesHold(server, held, 70, 8);
+    QVERIFY(!heldSockets.empty());
 
     // Everybody else is answered meanwhile: the health check, and the other account's routes.
     const std::string otherApp = "/api/v1/apps/" + other.app;
@@ -375,17 +384,8 @@ void TestBusyRoutes::theServerStopsWithRequestsHeld()
     QVERIFY(!held.app.empty());
     standin::Api &api = server.api();
     const BusyRoutesRelease release(api, QStringLiteral("optimizer.hold_country"), QString());
-    api.setSetting(QStringLiteral("optimizer.hold_country"), QStringLiteral("fr"));
-    standin::requestlog::setRecording(api, true);
-    standin::requestlog::clear(api);
-    const std::string heldPath = "/api/v1/apps/" + held.app + "/optimize?country=fr";
-    std::vector<std::unique_ptr<QTcpSocket>> heldSockets;
-    for (int i = 0; i < 2; ++i) {
-        heldSockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(heldPath, held.token)));
-        QVERIFY(heldSockets.back());
-    }
-    const QByteArray heldLine = "GET " + QByteArray::fromStdString(heldPath).split('?').first();
-    QVERIFY(testsupport::processEventsUntil([&] { return standin::requestlog::recorded(api).count(heldLine) >= 2; }, 30000));
+    const std::vector<std::unique_ptr<QTcpSocket>> heldSockets = busyRoutesHold(server, held, 2, 2);
+    QVERIFY(!heldSockets.empty());
 
     std::atomic<bool> stopped{false};
     std::thread stopping([&] {
