@@ -372,7 +372,7 @@ Reply updateProfile(Api &api, const Call &call)
     const QJsonObject body = call.body();
     const QString name = accountSettingsText(body, "name").trimmed();
     const QString email = accountSettingsText(body, "email").trimmed();
-    static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
+    static const QRegularExpression address(QStringLiteral(R"(\A[^@\s]+@[^@\s.]+(\.[^@\s.]+)+\z)"));
     Refusal refusal;
     if (name.isEmpty())
         refusal.add(QStringLiteral("name"), QStringLiteral("The name field is required."));

@@ -203,7 +203,7 @@ void addError(QJsonObject &errors, const QString &field, const QString &message)
 
 bool authLooksLikeEmail(const QString &email)
 {
-    static const QRegularExpression rx(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
+    static const QRegularExpression rx(QStringLiteral(R"(\A[^@\s]+@[^@\s.]+(\.[^@\s.]+)+\z)"));
     return rx.match(email).hasMatch();
 }
 

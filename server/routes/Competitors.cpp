@@ -486,7 +486,7 @@ Reply iconImage(const QString &file)
         r.withHeader("Cache-Control", "public, max-age=86400");
         return r;
     }
-    static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9._-]{1,120})\\.svg$"));
+    static const QRegularExpression valid(QStringLiteral("\\A([A-Za-z0-9._-]{1,120})\\.svg\\z"));
     const auto m = valid.match(file);
     if (!m.hasMatch())
         return Reply::error(404, QStringLiteral("Not found."));

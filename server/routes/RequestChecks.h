@@ -153,7 +153,8 @@ Checked<qint64> askedQueryNumber(const Call &call, const NumberField &item, qint
 // the public internet (loopback, private, shared, link-local, unspecified, documentation,
 // benchmarking, protocol assignments, multicast, reserved, broadcast, discard-only, unique and
 // site-local), in any of their spellings (a trailing dot, a number, an IPv4 address written in
-// an IPv6 one: mapped, compatible, NAT64 or 6to4, which are judged by the IPv4 address they hold).
+// an IPv6 one: the mapped, NAT64 and 6to4 forms are judged by the IPv4 address they hold, the
+// deprecated compatible form "::a.b.c.d" is refused whatever it holds).
 bool isInternalHost(const QString &host);
 
 // Whether an e-mail address could pass for another one: a part of it (the name, a label of the
