@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTextBoundaryFinder>
@@ -102,6 +103,26 @@ std::optional<Reply> checkBody(const Request &request)
                                      .arg(error.offset));
     if (!doc.isObject())
         return Reply::error(422, QStringLiteral("The request body must be a JSON object."));
+    return std::nullopt;
+}
+
+// A query item (or a field of a form body) given twice is refused, for every backend endpoint
+// alike: with two values, a check could pass one while the route used the other, and no route
+// takes a list that way.
+std::optional<Reply> repeatedItem(const Request &request)
+{
+    if (!request.hasQuery() && request.body.isEmpty())
+        return std::nullopt;
+    Call call;
+    call.request = &request;
+    QSet<QString> seen;
+    for (const auto &item : call.queryItems()) {
+        if (seen.contains(item.first)) {
+            const QString message = QStringLiteral("The %1 is given more than once.").arg(item.first);
+            return Reply::validation(QJsonObject{{item.first, QJsonArray{message}}}, message);
+        }
+        seen.insert(item.first);
+    }
     return std::nullopt;
 }
 
@@ -233,6 +254,18 @@ Api::Relock::~Relock()
     }
 }
 
+void Api::holdWhile(const std::function<bool()> &held, int limitMs)
+{
+    const QDeadlineTimer deadline(std::clamp(limitMs, 0, kMostHoldMs));
+    while (!m_stopping.load() && !deadline.hasExpired() && held())
+        unlocked([] { QThread::msleep(5); });
+}
+
+void Api::pause(int ms)
+{
+    holdWhile([] { return true; }, ms);
+}
+
 namespace {
 // The compiled pattern of a route, shared by every server of the process: the tests start a
 // server per case, and compiling a few hundred patterns again for each was a good part of its
@@ -266,7 +299,7 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
             rx += QRegularExpression::escape(segs[i]);
     }
     rx += QLatin1Char('$');
-    m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane, {}});
+    m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane, {}, api});
     m_laneRoutes.clear();  // the vector may have moved its routes
     for (const Route &r : m_routes)
         if (r.lane != Lane::workers)
@@ -308,6 +341,8 @@ Reply Api::dispatch(const Request &request)
         if (r.method != request.method && !(request.method == "HEAD" && r.method == "GET"))
             continue;
         if (auto refused = checkBody(request))
+            return *refused;
+        if (auto refused = r.api ? repeatedItem(request) : std::nullopt)
             return *refused;
         QStringList params;
         for (int i = 1; i <= m.lastCapturedIndex(); ++i)
@@ -369,7 +404,7 @@ bool Api::admits(const Route &route, Call &call, Db &db)
         call.userId = userForToken(db, call.token);
     t_requestAccount = call.userId;
     // A token belongs to one account for good: its later requests wait for that account's turn.
-    if (route.lane != Lane::workers && call.userId) {
+    if (call.userId) {
         const QString tokenHash = sha256Hex(call.token.toUtf8());
         std::lock_guard guard(m_laneOwnersLock);
         if (!m_laneOwners.contains(tokenHash)) {

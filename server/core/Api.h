@@ -123,7 +123,9 @@ enum class Auth {
 // a burst of them waits in that queue instead of holding workers that every other request needs.
 // A report (a route whose handler waits for the analytics computation threads) runs on the
 // report threads for the same reason: reports beyond their number wait in that lane's queue,
-// holding no thread at all, and the workers stay free for every other request.
+// holding no thread at all, and the workers stay free for every other request. The workers and
+// the report threads serve the accounts in turns (FairPool), so that the requests one account
+// holds never take the threads another account's requests need.
 enum class Lane { workers, hashing, reports };
 
 using Handler = std::function<Reply(const Call &)>;
@@ -233,6 +235,16 @@ public:
         return work();
     }
 
+    // Holds the request while `held` says so, with the handler lock released: the wait of a test
+    // knob that holds an answer back. It ends at the latest after `limitMs` (no request waits
+    // longer than kMostHoldMs for a knob), and at once when the server stops.
+    void holdWhile(const std::function<bool()> &held, int limitMs = kMostHoldMs);
+    // Holds the request for `ms` (kMostHoldMs at most), as holdWhile() does.
+    void pause(int ms);
+    static constexpr int kMostHoldMs = 30000;
+    // Set while the server stops (StandInServer::stop()): a held request then ends its wait.
+    void setStopping(bool stopping) { m_stopping = stopping; }
+
     // Marks the current thread, for its lifetime, as one that works for a handler of `api` with
     // the handler lock released (a thread that unlocked() hands work to): db() throws there.
     class WithoutDatabase {
@@ -287,6 +299,7 @@ private:
         Auth auth;
         Lane lane;
         ReadHandler read;
+        bool api = false;  // a backend endpoint (under "/api/v1/"), not a page of the site
     };
     void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api, Lane lane);
     Reply run(const Route &route, const Request &request, QStringList params);
@@ -306,10 +319,11 @@ private:
     std::optional<Reply> takeForcedReply(const QString &method, const QString &path);
     std::vector<Forced> m_forced;
     std::atomic<int> m_forcedCount{0};  // m_forced's size, read without the lock
+    std::atomic<bool> m_stopping{false};
 
     std::vector<Route> m_routes;
     std::vector<const Route *> m_laneRoutes;  // the few routes of a lane other than the workers'
-    // The accounts of the tokens that came to a lane's routes, by the token's SHA-256 (laneOwner()).
+    // The accounts of the tokens that came, by the token's SHA-256 (laneOwner()).
     mutable std::mutex m_laneOwnersLock;
     QHash<QString, qint64> m_laneOwners;
     Db &m_db;

@@ -4,7 +4,11 @@
 
 namespace standin {
 
-FairPool::FairPool(int maxThreads) : m_maxThreads(std::max(2, maxThreads)) {}
+FairPool::FairPool(int maxThreads, int ownerThreads)
+    : m_maxThreads(std::max(2, maxThreads)),
+      m_ownerThreads(ownerThreads > 0 ? std::min(ownerThreads, m_maxThreads - 1) : m_maxThreads - 1)
+{
+}
 
 FairPool::~FairPool()
 {

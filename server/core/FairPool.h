@@ -5,9 +5,9 @@
 // back. One owner's backlog of a hundred jobs holds up another owner's single job by one turn
 // of each thread, not by the whole backlog.
 //
-// No owner runs jobs on every thread at once: one thread is always left to the others, so a job
-// of another owner starts at once beside one owner's long ones instead of waiting for one of them
-// to end. A pool therefore has two threads at least.
+// No owner runs jobs on every thread at once: one thread at least is always left to the others,
+// so a job of another owner starts at once beside one owner's long ones instead of waiting for
+// one of them to end. A pool therefore has two threads at least.
 #include <QString>
 
 #include <condition_variable>
@@ -23,15 +23,17 @@ namespace standin {
 class FairPool {
 public:
     // Threads are started as jobs need them, up to `maxThreads` (two at least), and then kept.
-    explicit FairPool(int maxThreads);
+    // One owner's jobs hold `ownerThreads` of them at most (all but one when not given, and
+    // never more).
+    explicit FairPool(int maxThreads, int ownerThreads = 0);
     // Lets the running jobs and those waiting finish.
     ~FairPool();
     FairPool(const FairPool &) = delete;
     FairPool &operator=(const FairPool &) = delete;
 
     int maxThreadCount() const { return m_maxThreads; }
-    // How many of the threads one owner's jobs may hold at once: all but one.
-    int ownerThreadLimit() const { return m_maxThreads - 1; }
+    // How many of the threads one owner's jobs may hold at once.
+    int ownerThreadLimit() const { return m_ownerThreads; }
     // Queues `job` behind the jobs `owner` queued before. An exception a job throws ends that job only.
     void start(const QString &owner, std::function<void()> job);
     // The jobs queued and not yet taken by a thread, of every owner.
@@ -43,6 +45,7 @@ private:
     std::deque<QString>::iterator nextTurn();
 
     const int m_maxThreads;
+    const int m_ownerThreads;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::unordered_map<QString, std::deque<std::function<void()>>> m_queues;  // only owners with jobs waiting

@@ -9,7 +9,6 @@
 #include <QTcpServer>
 #include <QSocketNotifier>
 #include <QTcpSocket>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -677,8 +676,8 @@ private:
     QByteArray m_spareOut;            // answers waiting to go out through it
 };
 
-HttpTransport::HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits)
-    : m_api(api), m_pool(pool), m_limits(limits)
+HttpTransport::HttpTransport(Api &api, FairPool &workers, TransportLimits limits)
+    : m_api(api), m_workers(workers), m_limits(limits)
 {
 }
 
@@ -705,38 +704,34 @@ void HttpTransport::run(quint64 connectionId, Request request)
     const Lane lane = m_api.lane(request);
     Api *api = &m_api;
     HttpTransport *transport = this;
-    const bool ownLane = lane != Lane::workers;
-    const QString owner = lane == Lane::reports ? m_api.laneOwner(request) : QString();
-    auto job = [api, transport, connectionId, request = std::move(request), ownLane] {
+    // Hashing waits for no account: its threads are few and a sign-in has no account yet.
+    const QString owner = lane == Lane::hashing ? QString() : m_api.laneOwner(request);
+    auto job = [api, transport, connectionId, request = std::move(request)] {
         if (!transport->m_stopping.load()) {
             const Reply reply = api->dispatch(request);
             QMetaObject::invokeMethod(transport, [transport, connectionId, reply] { transport->finished(connectionId, reply); },
                                       Qt::QueuedConnection);
         }
-        if (ownLane) {
-            std::lock_guard guard(transport->m_laneLock);
-            if (--transport->m_laneJobs == 0)
-                transport->m_laneIdle.notify_all();
-        }
+        std::lock_guard guard(transport->m_jobsLock);
+        if (--transport->m_jobs == 0)
+            transport->m_jobsIdle.notify_all();
     };
-    if (!ownLane) {
-        m_pool.start(std::move(job));
-        return;
-    }
     {
-        std::lock_guard guard(m_laneLock);
-        ++m_laneJobs;
+        std::lock_guard guard(m_jobsLock);
+        ++m_jobs;
     }
     if (lane == Lane::hashing)
         startOnHashingPool(std::move(job));
-    else
+    else if (lane == Lane::reports)
         reportsPool().start(owner, std::move(job));
+    else
+        m_workers.start(owner, std::move(job));
 }
 
-void HttpTransport::waitForLaneJobs()
+void HttpTransport::waitForJobs()
 {
-    std::unique_lock guard(m_laneLock);
-    m_laneIdle.wait(guard, [this] { return m_laneJobs == 0; });
+    std::unique_lock guard(m_jobsLock);
+    m_jobsIdle.wait(guard, [this] { return m_jobs == 0; });
 }
 
 void HttpTransport::shutdown()

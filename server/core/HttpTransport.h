@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in server's HTTP transport on Qt's HTTP Server module. Qt parses each request; this
 // layer reads the request head ahead of it (to refuse what is too large or compressed before the
-// body is read), hands every complete request to a worker pool, and writes the answers back in
+// body is read), hands every complete request to its lane's threads (the workers serve the
+// accounts in turns), and writes the answers back in
 // request order on the connection's own thread. The event loop never waits for a handler, so an
 // idle or slow connection costs nothing and no fixed set of workers can be used up by them.
 #include <QAbstractHttpServer>
@@ -13,11 +14,10 @@
 #include <condition_variable>
 #include <mutex>
 
-class QThreadPool;
-
 namespace standin {
 
 class Api;
+class FairPool;
 class Connection;
 struct Reply;
 struct Request;
@@ -33,7 +33,7 @@ struct TransportLimits {
 
 class HttpTransport : public QAbstractHttpServer {
 public:
-    HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits);
+    HttpTransport(Api &api, FairPool &workers, TransportLimits limits);
     ~HttpTransport() override;
 
     // Listens on the address; returns the port, or 0 when it can't be bound. The server's other
@@ -41,9 +41,8 @@ public:
     quint16 listenOn(const QHostAddress &address, quint16 port, bool first);
     // Stops accepting and closes every connection; requests not yet started are dropped.
     void shutdown();
-    // Waits for the requests queued or running on a lane of their own, the hashing and report
-    // threads (any thread may call it).
-    void waitForLaneJobs();
+    // Waits for this server's requests queued or running, on every lane (any thread may call it).
+    void waitForJobs();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -57,14 +56,14 @@ private:
     void run(quint64 connectionId, Request request);
 
     Api &m_api;
-    QThreadPool &m_pool;
+    FairPool &m_workers;
     TransportLimits m_limits;
     quint64 m_nextId = 1;
     QHash<quint64, QPointer<Connection>> m_connections;
     std::atomic<bool> m_stopping{false};
-    std::mutex m_laneLock;
-    std::condition_variable m_laneIdle;
-    int m_laneJobs = 0;  // requests of this server queued or running on the hashing or report threads
+    std::mutex m_jobsLock;
+    std::condition_variable m_jobsIdle;
+    int m_jobs = 0;  // requests of this server queued or running
 };
 
 } // namespace standin

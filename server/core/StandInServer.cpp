@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +20,9 @@ namespace {
 // run on the hashing threads instead (Lane::hashing), and reports, which wait for the analytics
 // computation threads, on the report threads (Lane::reports): neither holds a worker.
 constexpr int kWorkers = 64;
+// The workers one account's requests hold at most (FairPool): however many of its requests wait,
+// three quarters of the workers are left to the other accounts and to requests without one.
+constexpr int kAccountWorkers = kWorkers / 4;
 
 // Connections are spread over a few transports, each with an event loop of its own: one reading
 // a burst of requests holds up only the connections it serves.
@@ -34,7 +36,7 @@ struct StandInServer::Impl {
     ServerOptions options;
     std::unique_ptr<Db> db;
     std::unique_ptr<Api> api;
-    QThreadPool pool;
+    FairPool workers{kWorkers, kAccountWorkers};
     struct Loop {
         QThread *thread = nullptr;
         HttpTransport *transport = nullptr;  // lives on `thread`
@@ -58,7 +60,6 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->api = std::make_unique<Api>(*d->db, d->options.dataDir);
     d->api->setPasswordHashIterations(d->options.passwordHashIterations);
     registerAllRoutes(*d->api);
-    d->pool.setMaxThreadCount(kWorkers);
     std::lock_guard guard(d->api->lock());
     d->refusal = d->api->sealingKeyProblem(&d->notice);
 }
@@ -74,6 +75,7 @@ bool StandInServer::start()
         return true;
     if (!d->refusal.isEmpty())
         return false;
+    d->api->setStopping(false);
     TransportLimits limits;
     limits.idleTimeoutMs = d->options.keepAliveSeconds * 1000;
     limits.maxBodyBytes = d->options.maxBodyBytes;
@@ -84,7 +86,7 @@ bool StandInServer::start()
         Impl::Loop loop;
         loop.thread = new QThread;
         loop.thread->setObjectName(QStringLiteral("standin-http"));
-        loop.transport = new HttpTransport(*d->api, d->pool, limits);
+        loop.transport = new HttpTransport(*d->api, d->workers, limits);
         loop.transport->moveToThread(loop.thread);
         loop.thread->start();
         d->loops.push_back(loop);
@@ -108,15 +110,16 @@ void StandInServer::stop()
 {
     if (d->loops.empty())
         return;
+    // A request held by a test knob ends its wait.
+    d->api->setStopping(true);
     for (const Impl::Loop &loop : d->loops) {
         HttpTransport *transport = loop.transport;
         QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
     }
     // Handlers still running finish; their answers go nowhere.
-    d->pool.waitForDone();
     for (const Impl::Loop &loop : d->loops) {
         HttpTransport *transport = loop.transport;
-        transport->waitForLaneJobs();
+        transport->waitForJobs();
         QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
         loop.thread->quit();
         loop.thread->wait();

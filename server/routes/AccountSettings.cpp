@@ -15,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QThread>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QUrl>
@@ -373,7 +372,7 @@ Reply updateProfile(Api &api, const Call &call)
     const QJsonObject body = call.body();
     const QString name = accountSettingsText(body, "name").trimmed();
     const QString email = accountSettingsText(body, "email").trimmed();
-    static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
+    static const QRegularExpression address(QStringLiteral(R"(\A[^@\s]+@[^@\s.]+(\.[^@\s.]+)+\z)"));
     Refusal refusal;
     if (name.isEmpty())
         refusal.add(QStringLiteral("name"), QStringLiteral("The name field is required."));
@@ -495,10 +494,10 @@ void registerAccountSettingsRoutes(Api &api)
         const QJsonValue answer = referrals(*a, *call.userId);
         // "referrals.reads" counts the reads done, and "referrals.delay_ms" holds the answer back
         // (tests of answers that arrive out of order): it is read first, then sent late.
-        const int delayMs = qBound(0, a->setting(QStringLiteral("referrals.delay_ms")).toInt(), 10000);
+        const int delayMs = a->setting(QStringLiteral("referrals.delay_ms")).toInt();
         a->setSetting(QStringLiteral("referrals.reads"), QString::number(a->setting(QStringLiteral("referrals.reads")).toInt() + 1));
         if (delayMs > 0)
-            a->unlocked([delayMs] { QThread::msleep(delayMs); });
+            a->pause(delayMs);
         return Reply::json(answer);
     });
     api.post(QStringLiteral("referrals/dismiss-prompt"), [a](const Call &call) {

@@ -83,9 +83,10 @@ Reply appsIndex(Api &api, const Call &call)
     analyticsDelay(api, QStringLiteral("apps"));
     // The page of apps that could get analytics starts at "offset": bounded, so that the page's
     // end never overflows.
-    if (auto refused = refusedQuery(api.db(), call, {{"offset", Asked::offset}}))
-        return *refused;
-    const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
+    const Checked<qint64> from = askedQueryNumber(call, "offset", Asked::offset, 0);
+    if (!from)
+        return from.refusal();
+    const int offset = int(*from);
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const qint64 user = *call.userId;
@@ -169,10 +170,9 @@ Reply enable(Api &api, const Call &call)
 }
 
 // Worked out from the simulator alone (no database): with the handler lock released.
-Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
+Reply optionsAnswer(Api &api, const Call &call, const Row &inbox, int defaultDays)
 {
     const QDate today = analyticsToday(api);
-    const int defaultDays = call.query("default_days").value_or(QStringLiteral("30")).toInt();
     const analytics::Filter f = analytics::Filter::fromQuery(queryOf(call), today, defaultDays);
     const analytics::Options o = analytics::optionsFor(analyticsShape(inbox), f, today, analyticsNowSecond(api));
     QJsonArray experiments;
@@ -196,9 +196,10 @@ Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
 Reply options(Api &api, const Call &call, const Row &inbox)
 {
     // The days of the period a page shows when none is chosen: within the history the service keeps.
-    if (auto refused = refusedQueryNumbers(call, {{"default_days", 1, analytics::kHistoryDays}}))
-        return *refused;
-    return analyticsCompute(api, [&] { return optionsAnswer(api, call, inbox); });
+    const Checked<qint64> defaultDays = askedQueryNumber(call, {"default_days", 1, analytics::kHistoryDays}, 30);
+    if (!defaultDays)
+        return defaultDays.refusal();
+    return analyticsCompute(api, [&] { return optionsAnswer(api, call, inbox, int(*defaultDays)); });
 }
 
 Reply views(Api &api, const Row &inbox)

@@ -3,6 +3,7 @@
 #include "routes/AnalyticsEventWalk.h"
 #include "routes/AnalyticsModel.h"  // the onboarding steps the events carry
 #include "routes/AppReleases.h"
+#include "routes/RequestChecks.h"
 
 #include <QMap>
 #include <QSet>
@@ -315,15 +316,15 @@ Filter Filter::fromQuery(const QHash<QString, QString> &query, const QDate &toda
         return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
     };
     f.version = item("version");
-    // A platform or a country code reads the same in either case ("US" is "us").
-    auto code = [&](const char *name) {
+    // A platform or a country code reads as the reports' gate checked it ("US" is "us").
+    auto code = [&](const char *name, standin::Asked kind) {
         std::optional<QString> v = item(name);
         if (v)
-            *v = v->trimmed().toLower();
+            *v = standin::askedSpelling(kind, *v);
         return v;
     };
-    f.platform = code("platform");
-    f.country = code("country");
+    f.platform = code("platform", standin::Asked::storePlatform);
+    f.country = code("country", standin::Asked::country);
     f.experiment = item("experiment");
     f.variant = item("variant");
     f.uprop = item("uprop");

@@ -197,9 +197,8 @@ void analyticsRunComputation(Api &api, const std::function<void()> &job)
 
 void analyticsDelay(Api &api, const QString &route)
 {
-    const int delay = api.setting(QStringLiteral("analytics.delay_ms.") + route).toInt();
-    if (delay > 0)
-        api.unlocked([delay] { QThread::msleep(delay); });
+    if (const int delay = api.setting(QStringLiteral("analytics.delay_ms.") + route).toInt(); delay > 0)
+        api.pause(delay);
 }
 
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox)

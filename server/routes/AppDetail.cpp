@@ -539,13 +539,13 @@ void registerAppDetailRoutes(Api &api)
         if (auto refused = refusedTexts(body, {"keywords"}, true))
             return *refused;
         const QString text = body.value(QStringLiteral("keywords")).toString();
-        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
-            return fieldRefusal(QStringLiteral("country"), *problem);
-        const QString country = countryCode(body.value(QStringLiteral("country")).toString(str(*app, "country")));
+        const Checked<QString> country = askedField(api.db(), call, body, "country", Asked::storefront, str(*app, "country"));
+        if (!country)
+            return country.refusal();
         QStringList terms;
         for (const QString &line : text.split(QLatin1Char('\n')))
             terms.append(line.split(QLatin1Char(',')));
-        const int added = addTrackedKeywords(api, num(*app, "id"), terms, country);
+        const int added = addTrackedKeywords(api, num(*app, "id"), terms, *country);
         if (added == 0)
             return message(QStringLiteral("Those keywords are already tracked."));
         return message(QStringLiteral("Tracking ") + keywordCountText(added) + QStringLiteral(". Ranks arrive in a moment."));
@@ -587,11 +587,12 @@ void registerAppDetailRoutes(Api &api)
         const auto app = ownedApp(api, call, call.param(0));
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
-        const QString country = countryCode(call.body().value(QStringLiteral("country")).toString());
+        const Checked<QString> asked = askedField(api.db(), call, call.body(), "country", Asked::storefront);
+        if (!asked)
+            return asked.refusal();
+        const QString &country = *asked;
         if (country.isEmpty())
             return fieldRefusal(QStringLiteral("country"), QStringLiteral("Choose a storefront."));
-        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, country))
-            return fieldRefusal(QStringLiteral("country"), *problem);
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET country = ? WHERE id = ?"), {country, num(*app, "id")});
         api.db().exec(QStringLiteral("UPDATE tracked_keywords SET country = ?, last_checked_ms = NULL WHERE app_id = ?"), {country, num(*app, "id")});
         scheduleChecks(api, num(*app, "id"));
@@ -613,9 +614,10 @@ void registerAppDetailRoutes(Api &api)
         const QJsonObject body = call.body();
         if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
             return *refused;
-        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-            return fieldRefusal(QStringLiteral("platform"), *problem);
-        const QString platform = body.value(QStringLiteral("platform")).toString(QStringLiteral("ios"));
+        const Checked<QString> store = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!store)
+            return store.refusal();
+        const QString &platform = *store;
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (storeId.isEmpty() && body.contains(QStringLiteral("itunes_id")))
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());

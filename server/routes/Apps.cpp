@@ -188,14 +188,6 @@ namespace {
 
 const QString kOwnedSeeds[] = {QStringLiteral("1500023757"), QStringLiteral("1500166299")};
 
-QString appsPlatformOf(const QString &raw)
-{
-    const QString p = raw.toLower();
-    if (p == QLatin1String("android") || p == QLatin1String("mac"))
-        return p;
-    return QStringLiteral("ios");
-}
-
 QJsonObject listItem(Api &api, const Row &row)
 {
     const qint64 id = row.value(QStringLiteral("id")).toLongLong();
@@ -303,10 +295,11 @@ void registerAppsRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("apps"), [a](const Call &call) {
-        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
-            return *refused;
+        const Checked<StoreQuery> store = askedStoreQuery(a->db(), call);
+        if (!store)
+            return store.refusal();
+        const QString &country = store->country;
         const qint64 user = *call.userId;
-        const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
         QJsonArray apps;
         for (const Row &r : a->db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {user}))
             apps.append(listItem(*a, r));
@@ -315,8 +308,7 @@ void registerAppsRoutes(Api &api)
                          {QStringLiteral("storefronts"), storefrontsJson()},
                          {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
         if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
-            const QString platform = appsPlatformOf(call.query("platform").value_or(QStringLiteral("ios")));
-            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, platform, 0, 20));
+            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, store->platform, 0, 20));
         } else {
             body.insert(QStringLiteral("search_results"), QJsonArray());
         }
@@ -329,33 +321,33 @@ void registerAppsRoutes(Api &api)
         const QJsonObject body = call.body();
         if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
             return *refused;
-        if (const auto problem = askedProblem(a->db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-            return fieldRefusal(QStringLiteral("platform"), *problem);
-        const QString platform = appsPlatformOf(body.value(QStringLiteral("platform")).toString());
+        const Checked<QString> platform = askedField(a->db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!platform)
+            return platform.refusal();
         QString storeId = body.value(QStringLiteral("store_id")).toString();
-        if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
+        if (*platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
         if (storeId.isEmpty())
             return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
                                      QStringLiteral("Choose an app to track."));
-        if (const auto problem = storeIdProblem(platform, storeId))
+        if (const auto problem = storeIdProblem(*platform, storeId))
             return fieldRefusal(QStringLiteral("store_id"), *problem);
-        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
-            return fieldRefusal(QStringLiteral("country"), *problem);
-        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
-        const qint64 id = track(*a, *call.userId, platform, storeId, country, false);
+        const Checked<QString> country = askedField(a->db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
+        if (!country)
+            return country.refusal();
+        const qint64 id = track(*a, *call.userId, *platform, storeId, *country, false);
         return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);
     });
 
     api.post(QStringLiteral("apps/import-owned"), [a](const Call &call) {
-        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, call.body().value(QStringLiteral("country")).toString()))
-            return fieldRefusal(QStringLiteral("country"), *problem);
-        const QString country = countryCode(call.body().value(QStringLiteral("country")).toString(QStringLiteral("us")));
+        const Checked<QString> country = askedField(a->db(), call, call.body(), "country", Asked::storefront, QStringLiteral("us"));
+        if (!country)
+            return country.refusal();
         int imported = 0;
         for (const QString &seed : kOwnedSeeds) {
-            if (!isTracked(*a, *call.userId, QStringLiteral("ios"), seed, country))
+            if (!isTracked(*a, *call.userId, QStringLiteral("ios"), seed, *country))
                 ++imported;
-            track(*a, *call.userId, QStringLiteral("ios"), seed, country, true);
+            track(*a, *call.userId, QStringLiteral("ios"), seed, *country, true);
         }
         return Reply::json(QJsonObject{{QStringLiteral("imported"), imported},
                                        {QStringLiteral("message"), QStringLiteral("Imported %1 apps.").arg(imported)}});

@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThreadPool>
-#include <QThread>
 
 #include <atomic>
 #include <cstring>
@@ -204,7 +203,7 @@ void addError(QJsonObject &errors, const QString &field, const QString &message)
 
 bool authLooksLikeEmail(const QString &email)
 {
-    static const QRegularExpression rx(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
+    static const QRegularExpression rx(QStringLiteral(R"(\A[^@\s]+@[^@\s.]+(\.[^@\s.]+)+\z)"));
     return rx.match(email).hasMatch();
 }
 
@@ -667,11 +666,9 @@ void registerAuthRoutes(Api &api)
         const QJsonObject user = userJson(*a, *call.userId);
         // Test-only knobs (with the setting debug_routes): answer late, or with a failure status.
         if (a->setting(QStringLiteral("debug_routes")) == QLatin1String("1")) {
-            const int delayMs = qBound(0, a->setting(QStringLiteral("debug_user_delay_ms")).toInt(), 10000);
-            if (delayMs > 0) {
-                // Other requests are served meanwhile: the handler lock is given up while waiting.
-                a->unlocked([delayMs] { QThread::msleep(delayMs); });
-            }
+            // Other requests are served meanwhile: the handler lock is given up while waiting.
+            if (const int delayMs = a->setting(QStringLiteral("debug_user_delay_ms")).toInt(); delayMs > 0)
+                a->pause(delayMs);
             if (const int status = a->setting(QStringLiteral("debug_user_status")).toInt(); status >= 400)
                 return Reply::error(status);
         }

@@ -486,7 +486,7 @@ Reply iconImage(const QString &file)
         r.withHeader("Cache-Control", "public, max-age=86400");
         return r;
     }
-    static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9._-]{1,120})\\.svg$"));
+    static const QRegularExpression valid(QStringLiteral("\\A([A-Za-z0-9._-]{1,120})\\.svg\\z"));
     const auto m = valid.match(file);
     if (!m.hasMatch())
         return Reply::error(404, QStringLiteral("Not found."));
@@ -608,18 +608,19 @@ void registerCompetitorRoutes(Api &api)
     Api *a = &api;
     api.get(QStringLiteral("keywords/competitors"), [a](const Call &call) {
         const QString term = call.query("term").value_or(QString()).trimmed();
-        const QString country = call.query("country").value_or(QString()).trimmed().toLower();
-        const QString platformText = call.query("platform").value_or(QStringLiteral("ios")).toLower();
-        const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac"))
-            ? platformText
-            : QStringLiteral("ios");
         if (term.isEmpty())
             return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
-        if (country.isEmpty())
+        const Checked<StoreQuery> store = askedStoreQuery(a->db(), call, QString());
+        if (!store)
+            return store.refusal();
+        if (store->country.isEmpty())
             return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
-        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}, {"offset", Asked::offset}}))
-            return *refused;
-        const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
+        const Checked<qint64> from = askedQueryNumber(call, "offset", Asked::offset, 0);
+        if (!from)
+            return from.refusal();
+        const QString &country = store->country;
+        const QString &platform = store->platform;
+        const int offset = int(*from);
 
         const QString norm = term.toLower();
         const int total = rankedAppCount(*a, norm, country, platform);

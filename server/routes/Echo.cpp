@@ -6,7 +6,6 @@
 #include "routes/Routes.h"
 
 #include <QByteArray>
-#include <QThread>
 
 namespace standin {
 namespace {
@@ -80,8 +79,7 @@ void registerEchoRoutes(Api &api)
     api.get(QStringLiteral("debug/slow"), [a](const Call &call) {
         if (!enabled(*a))
             return Reply::error(404, QStringLiteral("Not found."));
-        const int ms = qBound(0, call.query("ms").value_or(QStringLiteral("0")).toInt(), 10000);
-        a->unlocked([ms] { QThread::msleep(ms); });
+        a->pause(call.query("ms").value_or(QStringLiteral("0")).toInt());
         return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }, Auth::none);
 }

@@ -21,7 +21,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -662,20 +661,28 @@ void appendListedThread(QByteArray &out, const Db::Columns &c, const QHash<qint6
 // beside the other handlers once the account's demo inboxes are known to be in place.
 Reply threadList(Api &api, Db &db, const Call &call)
 {
-    if (auto refused = refusedQuery(db, call, {{"platform", Asked::senderPlatform}, {"offset", Asked::offset}, {"limit", Asked::limit}}))
-        return *refused;
+    const Checked<QString> platform = askedQuery(db, call, "platform", Asked::senderPlatform);
+    if (!platform)
+        return platform.refusal();
+    const Checked<qint64> offset = askedQueryNumber(call, "offset", Asked::offset, 0);
+    if (!offset)
+        return offset.refusal();
+    const Checked<qint64> limit = askedQueryNumber(call, "limit", Asked::limit, 50);
+    if (!limit)
+        return limit.refusal();
     const auto ownInbox = [&](qint64 id) { return db.one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id = ?"), {id, *call.userId}).has_value(); };
-    if (auto refused = refusedQueryId(call, "inbox", ownInbox, QStringLiteral("This inbox no longer exists.")))
-        return *refused;
+    const Checked<std::optional<qint64>> inbox = askedQueryId(call, "inbox", ownInbox, QStringLiteral("This inbox no longer exists."));
+    if (!inbox)
+        return inbox.refusal();
     // The columns a list row shows (not the context, the longest text of a conversation), in the
     // order appendListedThread() reads them.
     QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
                                  " (t.needs_reply AND i.mode <> 'collect') AS needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at,"
                                  " i.app_name, i.platform AS app_platform FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
     QVariantList params{*call.userId};
-    if (const auto inbox = call.query("inbox")) {
+    if (*inbox) {
         sql += QStringLiteral(" AND t.inbox_id = ?");
-        params.append(inbox->toLongLong());
+        params.append(**inbox);
     }
     const QString status = call.query("status").value_or(QStringLiteral("open"));
     if (status == QLatin1String("open") || status == QLatin1String("resolved")) {
@@ -688,7 +695,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
         sql += QStringLiteral(" AND t.category = ?");
         params.append(*category);
     }
-    if (const auto platform = call.query("platform")) {
+    if (!platform->isEmpty()) {
         sql += QStringLiteral(" AND t.platform = ?");
         params.append(*platform);
     }
@@ -703,19 +710,17 @@ Reply threadList(Api &api, Db &db, const Call &call)
         for (int k = 0; k < 4; ++k)
             params.append(q->trimmed());
     }
-    const qint64 limit = std::clamp<qint64>(call.query("limit").value_or(QStringLiteral("50")).toLongLong(), 1, 100);
-    const qint64 offset = call.query("offset").value_or(QStringLiteral("0")).toLongLong();
     const qint64 total = db.one(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sql + QStringLiteral(")"), params)
                              ->value(QStringLiteral("n")).toLongLong();
     sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
-    params << limit << offset;
+    params << *limit << *offset;
     // Each inbox's app icon once, not once a row.
     QHash<qint64, QByteArray> icons;
     for (const Row &i : db.query(QStringLiteral("SELECT id, app_name FROM fb_inboxes WHERE user_id = ?"), {*call.userId}))
         icons.insert(i.value(QStringLiteral("id")).toLongLong(),
                      feedbackInboxIconUrl(api, db, i.value(QStringLiteral("id")).toLongLong(), i.value(QStringLiteral("app_name")).toString()).toUtf8());
     Reply reply;
-    reply.body.reserve(qsizetype(std::min(limit, total)) * 400 + 256);
+    reply.body.reserve(qsizetype(std::min(*limit, total)) * 400 + 256);
     reply.body.append("{\"threads\":[");
     qint64 listed = 0;
     db.each(sql, params, [&](const Db::Columns &c) {
@@ -726,7 +731,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
     static const QByteArray limits = QJsonDocument(limitsJson()).toJson(QJsonDocument::Compact);
     reply.body.append("],\"total\":").append(QByteArray::number(total));
     reply.body.append(",\"attachment_limits\":").append(limits);
-    reply.body.append(",\"next_offset\":").append(offset + listed < total ? QByteArray::number(offset + listed) : QByteArrayLiteral("null"));
+    reply.body.append(",\"next_offset\":").append(*offset + listed < total ? QByteArray::number(*offset + listed) : QByteArrayLiteral("null"));
     reply.body.append('}');
     return reply;
 }
@@ -879,9 +884,8 @@ void registerFeedbackInboxRoutes(Api &api)
 
     api.get(QStringLiteral("inbox/unread-count"), [a](const Call &call) {
         // "inbox.unread_hold" = 1 holds the answer (with the lock released) until it is set back,
-        // at most 30 s: tests of askers that join a request still on its way.
-        for (int waited = 0; a->setting(QStringLiteral("inbox.unread_hold")) == QStringLiteral("1") && waited < 30000; waited += 2)
-            a->unlocked([] { QThread::msleep(2); });
+        // Api::kMostHoldMs at most: tests of askers that join a request still on its way.
+        a->holdWhile([a] { return a->setting(QStringLiteral("inbox.unread_hold")) == QStringLiteral("1"); });
         return Reply::json(QJsonObject{{QStringLiteral("unread"), unreadCount(*a, *call.userId)}});
     });
 

@@ -293,7 +293,7 @@ std::optional<QString> webhookAddressProblem(const QString &text)
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return QStringLiteral("The webhook address must be an https:// address.");
     if (isInternalHost(url.host()))
-        return QStringLiteral("The webhook address must be a public address, not this machine or a private network.");
+        return QStringLiteral("The webhook address must be a public address on the internet, not this machine, a private network or an address kept for special use.");
     return std::nullopt;
 }
 

@@ -209,7 +209,7 @@ void registerIconGeneratorRoutes(Api &api)
     // The images of completed generations: "<id>-<n>.png", no token needed.
     api.page("GET", QStringLiteral("generated-icons/:file"), [a](const Call &call) {
         const QString file = call.param(0);
-        static const QRegularExpression pattern(QStringLiteral("^(\\d+)-([1-4])\\.png$"));
+        static const QRegularExpression pattern(QStringLiteral("\\A(\\d+)-([1-4])\\.png\\z"));
         const auto m = pattern.match(file);
         if (!m.hasMatch())
             return Reply::error(404, QStringLiteral("Not found."));

@@ -108,23 +108,27 @@ std::optional<Reply> refusedStoreCodes(Api &api, const Call &call, const QString
     for (const QString &code : codes) {
         if (keys && code.trimmed().isEmpty())
             return fieldRefusal(field, QStringLiteral("Name the storefront of each entry."));
-        if (const auto problem = askedProblem(api.db(), call, Asked::country, code))
+        if (const auto problem = askedProblem(api.db(), call, Asked::country, askedSpelling(Asked::country, code)))
             return fieldRefusal(field, *problem);
     }
     return std::nullopt;
 }
 
-// Why the import can't be kept: the first store code of the body that is no country's.
+// Why the import can't be kept: the first store code of the body that is no country's, or an app
+// not of an Apple store.
 std::optional<Reply> refusedImport(Api &api, const Call &call, const QJsonObject &b)
 {
-    if (auto refused = refusedStoreCodes(api, call, QStringLiteral("country"), {b.value(QStringLiteral("country")).toString()}))
-        return refused;
+    if (const Checked<QString> country = askedField(api.db(), call, b, "country", Asked::country, QStringLiteral("us")); !country)
+        return country.refusal();
     const QJsonArray apps = b.value(QStringLiteral("apps")).toArray();
     for (qsizetype i = 0; i < apps.size(); ++i) {
         const QJsonObject app = apps.at(i).toObject();
         const QString at = QStringLiteral("apps.%1.").arg(i);
-        if (auto refused = refusedStoreCodes(api, call, at + QStringLiteral("country"), {app.value(QStringLiteral("country")).toString()}))
-            return refused;
+        if (const Checked<QString> country = askedField(api.db(), call, app, "country", Asked::country, QStringLiteral("us")); !country)
+            return fieldRefusal(at + QStringLiteral("country"), country.problem());
+        const Checked<QString> platform = askedField(api.db(), call, app, "platform", Asked::storePlatform);
+        if (app.value(QStringLiteral("itunes_id")).toVariant().toLongLong() <= 0 || !platform || (*platform != QLatin1String("ios") && *platform != QLatin1String("mac")))
+            return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Each app needs an itunes_id and an Apple platform.")}}});
         for (const char *byCountry : {"seed_keywords_by_country", "live_by_country"})
             if (auto refused = refusedStoreCodes(api, call, at + QLatin1String(byCountry), app.value(QLatin1String(byCountry)).toObject().keys(), true))
                 return refused;
@@ -140,17 +144,16 @@ Reply syncOwned(Api &api, const Call &call)
     if (auto refused = refusedImport(api, call, b))
         return *refused;
     const qint64 user = *call.userId;
-    const QString runCountry = countryCode(b.value(QStringLiteral("country")).toString());
+    // The values refusedImport() accepted, as it read them.
+    const QString runCountry = *askedField(api.db(), call, b, "country", Asked::country, QStringLiteral("us"));
     int imported = 0;
     int requests = 0;
     int seeded = 0;
     for (const QJsonValue &v : b.value(QStringLiteral("apps")).toArray()) {
         const QJsonObject app = v.toObject();
         const qint64 itunesId = app.value(QStringLiteral("itunes_id")).toVariant().toLongLong();
-        const QString platform = app.value(QStringLiteral("platform")).toString();
-        if (itunesId <= 0 || (platform != QLatin1String("ios") && platform != QLatin1String("mac")))
-            return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Each app needs an itunes_id and an Apple platform.")}}});
-        const QString country = countryCode(app.value(QStringLiteral("country")).toString(runCountry));
+        const QString platform = *askedField(api.db(), call, app, "platform", Asked::storePlatform);
+        const QString country = *askedField(api.db(), call, app, "country", Asked::country, runCountry);
         const QJsonValue territories = app.value(QStringLiteral("available_territories"));
         const QString territoriesText = territories.isArray() ? QString::fromUtf8(QJsonDocument(territories.toArray()).toJson(QJsonDocument::Compact)) : QString();
         const QString storeId = QString::number(itunesId);

@@ -173,21 +173,21 @@ void registerKeywordListRoutes(Api &api)
             errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name may not be greater than 120 characters.")});
         else if (const auto problem = keptTextProblem(name, QStringLiteral("The name")))
             errors.insert(QStringLiteral("name"), QJsonArray{*problem});
-        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
-        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
-            errors.insert(QStringLiteral("country"), QJsonArray{*problem});
+        const Checked<QString> country = askedField(api.db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
+        if (!country)
+            errors.insert(QStringLiteral("country"), QJsonArray{country.problem()});
         if (const auto problem = keptTextProblem(body.value(QStringLiteral("terms")).toString(), QStringLiteral("The terms"), true))
             errors.insert(QStringLiteral("terms"), QJsonArray{*problem});
-        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-            errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
+        const Checked<QString> platform = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!platform)
+            errors.insert(QStringLiteral("platform"), QJsonArray{platform.problem()});
         if (!errors.isEmpty())
             return Reply::validation(errors, errors.begin().value().toArray().first().toString());
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
 
         api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
-                      {*call.userId, name, country, isoNow()});
+                      {*call.userId, name, *country, isoNow()});
         const qint64 listId = api.db().lastInsertId();
-        addTerms(api, listId, splitTerms(body.value(QStringLiteral("terms")).toString()), country, platform);
+        addTerms(api, listId, splitTerms(body.value(QStringLiteral("terms")).toString()), *country, *platform);
         const auto list = api.db().one(QStringLiteral("SELECT id, name, country FROM keyword_lists WHERE id = ?"), {listId});
         return Reply::json(QJsonObject{{QStringLiteral("list"), listJson(api, *list)}}, 201);
     });
@@ -249,13 +249,13 @@ void registerKeywordListRoutes(Api &api)
             return invalid(QStringLiteral("term"), QStringLiteral("The term field is required."));
         if (auto refused = refusedTexts(body, {"term"}, true))
             return *refused;
-        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
-            return fieldRefusal(QStringLiteral("country"), *problem);
-        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-            return fieldRefusal(QStringLiteral("platform"), *problem);
-        const QString country = countryCode(body.value(QStringLiteral("country")).toString(list->value(QStringLiteral("country")).toString()));
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
-        const int added = addTerms(api, list->value(QStringLiteral("id")).toLongLong(), terms, country, platform);
+        const Checked<QString> country = askedField(api.db(), call, body, "country", Asked::storefront, list->value(QStringLiteral("country")).toString());
+        if (!country)
+            return country.refusal();
+        const Checked<QString> platform = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!platform)
+            return platform.refusal();
+        const int added = addTerms(api, list->value(QStringLiteral("id")).toLongLong(), terms, *country, *platform);
         return Reply::json(QJsonObject{{QStringLiteral("added"), added}}, 201);
     });
 
@@ -270,11 +270,14 @@ void registerKeywordListRoutes(Api &api)
         const qint64 keyword = call.param(1).toLongLong(&ok);
         if (!ok)
             return Reply::error(404, kListRowNotFound);
-        if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
-            return *refused;
-        const ListRowKey row{keyword, countryCode(call.query("country").value_or(list->value(QStringLiteral("country")).toString())),
-                             platformOf(call.query("platform").value_or(QString()))};
-        if (removeListRows(api, list->value(QStringLiteral("id")).toLongLong(), {row}) <= 0)
+        const Checked<QString> country = askedQuery(api.db(), call, "country", Asked::storefront,
+                                                    list->value(QStringLiteral("country")).toString());
+        if (!country)
+            return country.refusal();
+        const Checked<QString> platform = askedQuery(api.db(), call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!platform)
+            return platform.refusal();
+        if (removeListRows(api, list->value(QStringLiteral("id")).toLongLong(), {ListRowKey{keyword, *country, *platform}}) <= 0)
             return Reply::error(404, kListRowNotFound);
         return Reply::noContent();
     });

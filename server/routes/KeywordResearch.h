@@ -10,7 +10,9 @@
 namespace standin {
 class Api;
 
-// "android" and "mac" (any case) map to themselves, anything else to "ios".
+// The store a kept platform names: "android" and "mac" (as the platform check spells them:
+// trimmed, any case) map to themselves, anything else to "ios". A request's platform is read by
+// the check (askedQuery(), askedField()), which refuses what no store is.
 QString platformOf(const QString &raw);
 // Lower-cased and trimmed.
 QString normalizedTerm(const QString &term);

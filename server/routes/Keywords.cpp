@@ -43,7 +43,7 @@ QString normalized(const QString &term)
 
 QString platformOf(const QString &raw)
 {
-    const QString p = raw.toLower();
+    const QString p = askedSpelling(Asked::storePlatform, raw);
     if (p == QLatin1String("android") || p == QLatin1String("mac"))
         return p;
     return QStringLiteral("ios");
@@ -432,12 +432,14 @@ void registerKeywordRoutes(Api &api)
         if (terms.size() > 100)
             return Reply::validation(QJsonObject{{QStringLiteral("terms"), QJsonArray{QStringLiteral("At most 100 terms at once.")}}},
                                      QStringLiteral("At most 100 terms at once."));
-        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
-            return fieldRefusal(QStringLiteral("country"), *problem);
-        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
-        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-            return fieldRefusal(QStringLiteral("platform"), *problem);
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
+        const Checked<QString> asked = askedField(api.db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
+        if (!asked)
+            return asked.refusal();
+        const QString country = *asked;
+        const Checked<QString> store = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+        if (!store)
+            return store.refusal();
+        const QString platform = *store;
         const bool log = body.value(QStringLiteral("log")).toBool(false);
         ResolveContext context = resolveClock(api, country, platform);
         // Every resolve request is kept, so the behaviour of clients can be checked.
@@ -492,11 +494,12 @@ void registerKeywordRoutes(Api &api)
 
     // Related keywords of a term.
     api.get(QStringLiteral("keywords/suggestions"), [&api](const Call &call) {
-        if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
-            return *refused;
+        const Checked<StoreQuery> store = askedStoreQuery(api.db(), call);
+        if (!store)
+            return store.refusal();
         const QString term = normalized(call.query("term").value_or(QString()));
-        const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
-        const QString platform = platformOf(call.query("platform").value_or(QString()));
+        const QString &country = store->country;
+        const QString &platform = store->platform;
         QJsonArray out;
         if (!term.isEmpty()) {
             const int count = stableInt({term, country, platform, QStringLiteral("sugg")}, 4, 9);

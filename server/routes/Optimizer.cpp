@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -355,12 +354,6 @@ QJsonObject draftJson(const Draft &d, bool play)
     return o;
 }
 
-QString marketOf(const Call &call, const AppInfo &app)
-{
-    const QString c = call.query("country").value_or(QString()).trimmed().toLower();
-    return c.isEmpty() ? app.country : c;
-}
-
 qint64 keywordCount(Api &api, const AppInfo &app, const QString &country)
 {
     return api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_keywords WHERE app_id = ? AND country = ?"), {app.id, country})->value("n").toLongLong();
@@ -379,12 +372,18 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
-        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
-            return *refused;
-        const QString country = marketOf(call, *app);
-        // Test knob: the answer for this market waits until the setting changes.
-        while (a->setting(QStringLiteral("optimizer.hold_country")) == country)
-            a->unlocked([] { QThread::msleep(5); });
+        const Checked<QString> market = askedQuery(a->db(), call, "country", Asked::storefront, app->country);
+        if (!market)
+            return market.refusal();
+        const QString &country = *market;
+        // Test knob: the answer for the market the setting names waits until the setting changes
+        // (Api::kMostHoldMs at most).
+        const auto heldHere = [a, &country] {
+            const QString held = a->setting(QStringLiteral("optimizer.hold_country"));
+            return !held.isEmpty() && held == country;
+        };
+        if (heldHere())
+            a->holdWhile(heldHere);
         const bool play = app->platform == QLatin1String("android");
         const Draft d = savedDraft(*a, *app, country);
         const qint64 count = keywordCount(*a, *app, country);
@@ -413,9 +412,10 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
-        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
-            return *refused;
-        const QString country = marketOf(call, *app);
+        const Checked<QString> market = askedQuery(a->db(), call, "country", Asked::storefront, app->country);
+        if (!market)
+            return market.refusal();
+        const QString &country = *market;
         const Draft d{call.query("meta_title").value_or(QString()), call.query("meta_subtitle").value_or(QString()),
                       call.query("meta_keywords").value_or(QString()), call.query("meta_description").value_or(QString())};
         return Reply::json(QJsonObject{{"country", country}, {"analysis", analyze(*a, *app, country, d)},
@@ -431,16 +431,15 @@ void registerOptimizerRoutes(Api &api)
         for (const char *k : {"meta_title", "meta_subtitle"})
             if (!b.value(QLatin1String(k)).isString())
                 errors.insert(QLatin1String(k), QJsonArray{QStringLiteral("The %1 field is required.").arg(QLatin1String(k))});
-        for (const char *k : {"country", "meta_keywords", "meta_description"})
+        for (const char *k : {"meta_keywords", "meta_description"})
             if (b.contains(QLatin1String(k)) && !b.value(QLatin1String(k)).isString() && !b.value(QLatin1String(k)).isNull())
                 errors.insert(QLatin1String(k), QJsonArray{QStringLiteral("The %1 field must be a string.").arg(QLatin1String(k))});
-        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, b.value("country").toString()))
-            errors.insert(QStringLiteral("country"), QJsonArray{*problem});
+        const Checked<QString> market = askedField(a->db(), call, b, "country", Asked::storefront, app->country);
+        if (!market)
+            errors.insert(QStringLiteral("country"), QJsonArray{market.problem()});
         if (!errors.isEmpty())
             return Reply::validation(errors, QStringLiteral("The given data was invalid."));
-        QString country = b.value("country").toString().trimmed().toLower();
-        if (country.isEmpty())
-            country = app->country;
+        const QString &country = *market;
         const bool play = app->platform == QLatin1String("android");
         const Draft old = savedDraft(*a, *app, country);
         Draft d{b.value("meta_title").toString(), b.value("meta_subtitle").toString(),

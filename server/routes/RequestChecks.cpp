@@ -18,13 +18,11 @@ namespace {
 constexpr qint64 kMaxOffset = 100000;
 constexpr qint64 kMaxPageSize = 100;
 
-bool isWholeNumberText(const QString &text, qint64 lo, qint64 hi)
+// A pattern that must match the whole text: QRegularExpression's "$" also matches before a final
+// line feed, so "5\n" would pass for "5".
+QRegularExpression wholeText(const char *pattern)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digits.match(text).hasMatch())
-        return false;
-    const qint64 n = text.toLongLong();
-    return n >= lo && n <= hi;
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)));
 }
 
 // Whether the account tracks something in the storefront: an app, a keyword of one, the live
@@ -65,82 +63,157 @@ QString countryCode(const QString &code)
     return code.trimmed().toLower();
 }
 
+QString askedSpelling(Asked kind, const QString &text)
+{
+    if (kind == Asked::offset || kind == Asked::limit)
+        return text;
+    return text.trimmed().toLower();
+}
+
+std::optional<qint64> wholeNumberOf(const QString &text, qint64 lo, qint64 hi)
+{
+    // Digits alone, without a leading zero: one spelling for each number, as a client writes it.
+    static const QRegularExpression digits = wholeText("0|[1-9][0-9]{0,17}");
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const qint64 n = text.toLongLong();
+    if (n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+namespace {
+
+// What a value of a counting kind must be.
+QString countRangeMessage(Asked kind)
+{
+    if (kind == Asked::limit)
+        return QStringLiteral("The limit must be a whole number from 1 to %1.").arg(kMaxPageSize);
+    return QStringLiteral("The offset must be a whole number from 0 to %1.").arg(kMaxOffset);
+}
+
+} // namespace
+
 std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const QString &value)
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    const QString lower = value.trimmed().toLower();
     switch (kind) {
     case Asked::storePlatform: {
         static const QStringList known{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("mac")};
-        if (known.contains(lower))
+        if (known.contains(value))
             return std::nullopt;
         return QStringLiteral("Choose the platform ios, android or mac.");
     }
     case Asked::senderPlatform: {
         static const QStringList known{QStringLiteral("ios"), QStringLiteral("macos"), QStringLiteral("android"), QStringLiteral("web"),
                                        QStringLiteral("other")};
-        if (known.contains(lower))
+        if (known.contains(value))
             return std::nullopt;
         return QStringLiteral("Choose the platform ios, macos, android, web or other.");
     }
     case Asked::storefront:
-        if (isStorefront(lower) || (call.userId && tracksIn(db, *call.userId, lower)))
+        if (!value.isEmpty() && (isStorefront(value) || (call.userId && tracksIn(db, *call.userId, value))))
             return std::nullopt;
-        return QStringLiteral("Unknown storefront.");
+        return QStringLiteral("The selected country is invalid.");
     case Asked::country: {
-        static const QRegularExpression twoLetters(QStringLiteral("^[a-z]{2}$"));
-        if (twoLetters.match(lower).hasMatch() && QLocale::codeToTerritory(lower) != QLocale::AnyTerritory)
+        static const QRegularExpression twoLetters = wholeText("[a-z]{2}");
+        if (twoLetters.match(value).hasMatch() && QLocale::codeToTerritory(value) != QLocale::AnyTerritory)
             return std::nullopt;
         return QStringLiteral("Unknown country code.");
     }
     case Asked::offset:
-        if (isWholeNumberText(value, 0, kMaxOffset))
+        if (wholeNumberOf(value, 0, kMaxOffset))
             return std::nullopt;
-        return QStringLiteral("The offset must be a whole number from 0 to %1.").arg(kMaxOffset);
+        return countRangeMessage(kind);
     case Asked::limit:
-        if (isWholeNumberText(value, 1, kMaxPageSize))
+        if (wholeNumberOf(value, 1, kMaxPageSize))
             return std::nullopt;
-        return QStringLiteral("The limit must be a whole number from 1 to %1.").arg(kMaxPageSize);
+        return countRangeMessage(kind);
     }
     return std::nullopt;
+}
+
+Checked<QString> askedQuery(Db &db, const Call &call, const char *name, Asked kind, const QString &fallback)
+{
+    const std::optional<QString> given = call.query(name);
+    if (!given || given->isEmpty())
+        return fallback;
+    const QString value = askedSpelling(kind, *given);
+    if (const auto problem = askedProblem(db, call, kind, value))
+        return {fieldRefusal(QString::fromLatin1(name), *problem), *problem};
+    return value;
+}
+
+Checked<QString> askedField(Db &db, const Call &call, const QJsonObject &body, const char *name, Asked kind, const QString &fallback)
+{
+    const QJsonValue given = body.value(QLatin1String(name));
+    if (given.isUndefined() || given.isNull())
+        return fallback;
+    const QString value = given.isString() ? askedSpelling(kind, given.toString()) : QString();
+    if (const auto problem = askedProblem(db, call, kind, value))
+        return {fieldRefusal(QString::fromLatin1(name), *problem), *problem};
+    return value;
+}
+
+Checked<StoreQuery> askedStoreQuery(Db &db, const Call &call, const QString &country)
+{
+    const Checked<QString> storefront = askedQuery(db, call, "country", Asked::storefront, country);
+    if (!storefront)
+        return {storefront.refusal(), storefront.problem()};
+    const Checked<QString> platform = askedQuery(db, call, "platform", Asked::storePlatform, QStringLiteral("ios"));
+    if (!platform)
+        return {platform.refusal(), platform.problem()};
+    return StoreQuery{*storefront, *platform};
 }
 
 std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items)
 {
-    for (const AskedItem &item : items) {
-        const std::optional<QString> value = call.query(item.name);
-        if (!value)
-            continue;
-        if (const auto problem = askedProblem(db, call, item.kind, *value))
-            return fieldRefusal(QString::fromLatin1(item.name), *problem);
-    }
+    for (const AskedItem &item : items)
+        if (const Checked<QString> value = askedQuery(db, call, item.name, item.kind); !value)
+            return value.refusal();
     return std::nullopt;
 }
 
-std::optional<Reply> refusedQueryId(const Call &call, const char *name, const std::function<bool(qint64)> &exists,
-                                    const QString &notFound)
+Checked<qint64> askedQueryNumber(const Call &call, const char *name, Asked kind, qint64 fallback)
+{
+    const std::optional<QString> given = call.query(name);
+    if (!given || given->isEmpty())
+        return fallback;
+    const qint64 lo = kind == Asked::limit ? 1 : 0;
+    const qint64 hi = kind == Asked::limit ? kMaxPageSize : kMaxOffset;
+    if (const auto n = wholeNumberOf(*given, lo, hi))
+        return *n;
+    return {fieldRefusal(QString::fromLatin1(name), countRangeMessage(kind)), countRangeMessage(kind)};
+}
+
+Checked<std::optional<qint64>> askedQueryId(const Call &call, const char *name, const std::function<bool(qint64)> &exists,
+                                            const QString &notFound)
 {
     const std::optional<QString> value = call.query(name);
     if (!value)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 id = value->toLongLong(&ok);
-    if (!ok || !exists(id))
+        return std::optional<qint64>();
+    const std::optional<qint64> id = wholeNumberOf(*value, 1, kMostStoreNumber);
+    if (!id || !exists(*id))
         return Reply::error(404, notFound);
-    return std::nullopt;
+    return id;
 }
 
 std::optional<QString> keptTextProblem(const QString &text, const QString &what, bool multiline)
 {
+    bool inFlagTags = false;  // after a black flag (U+1F3F4) or a tag following one
     for (const char32_t c : text.toUcs4()) {
         const bool lineBreak = c == U'\n' || c == U'\r' || c == U'\t';
+        const bool tag = c >= 0xE0020 && c <= 0xE007F;
+        const bool flagTag = tag && inFlagTags;
+        inFlagTags = c == 0x1F3F4 || (flagTag && c != 0xE007F);
         if (lineBreak && multiline)
             continue;
         if (QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029)
             return what + QStringLiteral(" must not contain control characters.");
         if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
             return what + QStringLiteral(" must not contain marks that change the direction of text.");
+        // The joiners scripts and emoji are written with, and a flag's tags, are part of the text.
+        if (QChar::category(c) == QChar::Other_Format && c != 0x200C && c != 0x200D && !flagTag)
+            return what + QStringLiteral(" must not contain invisible characters.");
     }
     return std::nullopt;
 }
@@ -175,15 +248,89 @@ std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_li
     return std::nullopt;
 }
 
-std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items)
+Checked<qint64> askedQueryNumber(const Call &call, const NumberField &item, qint64 fallback)
 {
-    for (const NumberField &item : items) {
-        const std::optional<QString> value = call.query(item.name);
-        if (value && !isWholeNumberText(*value, item.lo, item.hi))
-            return fieldRefusal(QString::fromLatin1(item.name), numberRangeMessage(item.lo, item.hi));
-    }
-    return std::nullopt;
+    const std::optional<QString> given = call.query(item.name);
+    if (!given || given->isEmpty())
+        return fallback;
+    if (const auto n = wholeNumberOf(*given, item.lo, item.hi))
+        return *n;
+    return {fieldRefusal(QString::fromLatin1(item.name), numberRangeMessage(item.lo, item.hi)), numberRangeMessage(item.lo, item.hi)};
 }
+
+namespace {
+
+// Whether an IPv4 address is one the special-purpose registry keeps from the public internet.
+bool isNonPublicIPv4(quint32 address)
+{
+    struct Block {
+        quint32 network;
+        int bits;
+    };
+    static const Block blocks[] = {
+        {0x00000000, 8},   // 0.0.0.0/8: this network
+        {0x0A000000, 8},   // 10.0.0.0/8: private use
+        {0x64400000, 10},  // 100.64.0.0/10: shared address space
+        {0x7F000000, 8},   // 127.0.0.0/8: loopback
+        {0xA9FE0000, 16},  // 169.254.0.0/16: link-local
+        {0xAC100000, 12},  // 172.16.0.0/12: private use
+        {0xC0000000, 24},  // 192.0.0.0/24: protocol assignments
+        {0xC0000200, 24},  // 192.0.2.0/24: documentation
+        {0xC0586300, 24},  // 192.88.99.0/24: the former 6to4 relays
+        {0xC0A80000, 16},  // 192.168.0.0/16: private use
+        {0xC6120000, 15},  // 198.18.0.0/15: benchmarking
+        {0xC6336400, 24},  // 198.51.100.0/24: documentation
+        {0xCB007100, 24},  // 203.0.113.0/24: documentation
+        {0xE0000000, 4},   // 224.0.0.0/4: multicast
+        {0xF0000000, 4},   // 240.0.0.0/4: reserved, with the broadcast address
+    };
+    for (const Block &b : blocks)
+        if ((address >> (32 - b.bits)) == (b.network >> (32 - b.bits)))
+            return true;
+    return false;
+}
+
+quint32 ipv4At(const Q_IPV6ADDR &a, int at)
+{
+    return quint32(a[at]) << 24 | quint32(a[at + 1]) << 16 | quint32(a[at + 2]) << 8 | quint32(a[at + 3]);
+}
+
+// Whether the first `bits` bits of `a` are those of `prefix` (bytes, most significant first).
+bool inPrefix(const Q_IPV6ADDR &a, std::initializer_list<quint8> prefix, int bits)
+{
+    int i = 0;
+    for (const quint8 byte : prefix) {
+        const int left = bits - 8 * i;
+        if (left <= 0)
+            break;
+        const quint8 mask = left >= 8 ? 0xFF : quint8(0xFF << (8 - left));
+        if ((a[i] & mask) != (byte & mask))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// Whether an IPv6 address is one the special-purpose registry keeps from the public internet;
+// an address that holds an IPv4 one (mapped, NAT64, 6to4) is judged by that address.
+bool isNonPublicIPv6(const Q_IPV6ADDR &a)
+{
+    if (inPrefix(a, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, 96))  // ::ffff:0:0/96: an IPv4 address
+        return isNonPublicIPv4(ipv4At(a, 12));
+    if (inPrefix(a, {0x00, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0}, 96))  // 64:ff9b::/96: NAT64
+        return isNonPublicIPv4(ipv4At(a, 12));
+    if (inPrefix(a, {0x20, 0x02}, 16))  // 2002::/16: 6to4
+        return isNonPublicIPv4(ipv4At(a, 2));
+    // Only global unicast (2000::/3) reaches the internet: the rest is unspecified, loopback, the
+    // deprecated IPv4-compatible form, discard-only, local NAT64, unique and link- or site-local,
+    // or multicast.
+    return !inPrefix(a, {0x20}, 3)
+           || inPrefix(a, {0x20, 0x01, 0x00}, 23)        // 2001::/23: protocol assignments (Teredo among them)
+           || inPrefix(a, {0x20, 0x01, 0x0D, 0xB8}, 32)  // 2001:db8::/32: documentation
+           || inPrefix(a, {0x3F, 0xFF, 0x00}, 20);       // 3fff::/20: documentation
+}
+
+} // namespace
 
 bool isInternalHost(const QString &hostText)
 {
@@ -197,18 +344,11 @@ bool isInternalHost(const QString &hostText)
     QHostAddress address;
     if (!address.setAddress(host))
         return false;
-    // An IPv4 address written as an IPv6 one (::ffff:127.0.0.1) is that IPv4 address.
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
-    const bool privateUse = address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
-                            || address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
-                            || address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
-                            || address.isInSubnet(QHostAddress(QStringLiteral("100.64.0.0")), 10)
-                            || address.isInSubnet(QHostAddress(QStringLiteral("0.0.0.0")), 8);
-    return address.isLoopback() || privateUse || address.isLinkLocal() || address.isUniqueLocalUnicast() || address.isNull()
-           || address.isBroadcast() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return isNonPublicIPv4(address.toIPv4Address());
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return isNonPublicIPv6(address.toIPv6Address());
+    return true;
 }
 
 namespace {
@@ -272,10 +412,17 @@ bool looksLikeAnotherAddress(const QString &email)
 
 std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId)
 {
-    static const QRegularExpression package(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+$"));
-    if (storeId.isEmpty() || platform.compare(QLatin1String("android"), Qt::CaseInsensitive) != 0 || package.match(storeId).hasMatch())
+    static const QRegularExpression package = wholeText("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+");
+    if (storeId.isEmpty())
         return std::nullopt;
-    return QStringLiteral("A Google Play app is named by its package name, such as com.example.app.");
+    if (platform == QLatin1String("android")) {
+        if (package.match(storeId).hasMatch())
+            return std::nullopt;
+        return QStringLiteral("A Google Play app is named by its package name, such as com.example.app.");
+    }
+    if (wholeNumberOf(storeId, 1, kMostStoreNumber))
+        return std::nullopt;
+    return QStringLiteral("An App Store app is named by its number, such as 1500047514.");
 }
 
 } // namespace standin

@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace standin {
 
@@ -35,19 +36,75 @@ struct AskedItem {
 // The answer refusing one field: 422 with the message under the field and as the summary.
 Reply fieldRefusal(const QString &field, const QString &message);
 
-// Why `value` is not one of `kind` for the caller of `call`; nothing when it is. An empty value
-// passes (the route's default stands for it). A storefront passes when the service offers it or
-// when the caller tracks an app or a keyword there or has an own app's live listing from there
-// (an app of the developer's own account comes in the storefronts of its languages, offered or
-// not), read from `db`.
+// What a check made of one value: the value as the route is to use and store it, or the answer
+// refusing it. A route reads the value from here, never from the request again, so what was
+// checked is what is used.
+template <typename T>
+class Checked {
+public:
+    Checked(T value) : m_value(std::move(value)) {}
+    // Refused with `refusal`; `problem` is its message about the value, for a route that gathers
+    // the problems of several fields into one answer.
+    Checked(Reply refusal, QString problem = {}) : m_refusal(std::move(refusal)), m_problem(std::move(problem)) {}
+    explicit operator bool() const { return m_value.has_value(); }
+    const T &operator*() const { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    const Reply &refusal() const { return *m_refusal; }
+    const QString &problem() const { return m_problem; }
+
+private:
+    std::optional<T> m_value;
+    std::optional<Reply> m_refusal;
+    QString m_problem;
+};
+
+// A value of `kind` as the service keeps it: trimmed, and in lower case for the kinds written in
+// any case (all but the numbers), so that "US", " us" and "us" read the same.
+QString askedSpelling(Asked kind, const QString &text);
+
+// Why `value` (as askedSpelling() writes it) is not one of `kind` for the caller of `call`; nothing
+// when it is. An empty value is none. A storefront passes when the service offers it or when the
+// caller tracks an app or a keyword there or has an own app's live listing from there (an app of
+// the developer's own account comes in the storefronts of its languages, offered or not), read
+// from `db`.
 std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const QString &value);
 
-// The refusal of the first of `items` the request's query holds with a value of its kind the
-// service does not know; nothing when all pass (an absent or empty item passes).
+// The query item `name` as a value of `kind`, spelled as askedSpelling() writes it. An absent item,
+// or one given without a value ("country="), is `fallback`, the route's default; a value the
+// service does not know is refused under the item's name.
+Checked<QString> askedQuery(Db &db, const Call &call, const char *name, Asked kind, const QString &fallback = {});
+
+// The body field `name` as a value of `kind`, spelled as askedSpelling() writes it. An absent or
+// null field is `fallback`, the route's default; anything else that is not a text of a value the
+// service knows (an empty or blank text among them: a body names what is to be kept) is refused
+// under the field's name.
+Checked<QString> askedField(Db &db, const Call &call, const QJsonObject &body, const char *name, Asked kind,
+                            const QString &fallback = {});
+
+// The store a question is about, as the query names it: the storefront ("country") and the store
+// ("platform"), each as askedQuery() accepts it; absent or empty, `country` and "ios".
+struct StoreQuery {
+    QString country;
+    QString platform;
+};
+Checked<StoreQuery> askedStoreQuery(Db &db, const Call &call, const QString &country = QStringLiteral("us"));
+
+// The refusal of the first of `items` the request's query holds with a value askedQuery() refuses;
+// nothing when all pass. For a gate whose route reads the items through askedSpelling().
 std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items);
 
-// Why `storeId` is not how Google Play names an app, by a package name ("com.example.app");
-// nothing when it is, when it is empty or for an Apple store (whose ids come as numbers).
+// The whole number `text` is written as, in digits alone (no sign, space or leading zero, nothing
+// after the last digit), when it lies from `lo` to `hi`; nothing otherwise.
+std::optional<qint64> wholeNumberOf(const QString &text, qint64 lo, qint64 hi);
+
+// The query item `name` of a kind that counts (Asked::offset or Asked::limit) as its number: an
+// absent or empty item is `fallback`; anything but a whole number of the kind's range, as
+// wholeNumberOf() reads one, is refused.
+Checked<qint64> askedQueryNumber(const Call &call, const char *name, Asked kind, qint64 fallback);
+
+// Why `storeId` is not how the store of `platform` (as askedSpelling() writes it) names an app:
+// Google Play by a package name ("com.example.app"), the Apple stores by a whole number from 1 to
+// kMostStoreNumber written in digits; nothing when it is, or when it is empty.
 std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId);
 
 // A country code or storefront as the service keeps it: trimmed and in lower case, so "US" and
@@ -55,14 +112,18 @@ std::optional<QString> storeIdProblem(const QString &platform, const QString &st
 QString countryCode(const QString &code);
 
 // The query item `name`, when present, must name a record `exists` finds among the caller's:
-// anything else (not a number, another account's, nothing) is a 404 with `notFound`.
-std::optional<Reply> refusedQueryId(const Call &call, const char *name, const std::function<bool(qint64)> &exists,
-                                    const QString &notFound);
+// anything else (not a whole number as wholeNumberOf() reads one, another account's, nothing) is a
+// 404 with `notFound`. The id it names; nothing when the item is absent.
+Checked<std::optional<qint64>> askedQueryId(const Call &call, const char *name, const std::function<bool(qint64)> &exists,
+                                            const QString &notFound);
 
 // Why a text the user gives to be kept and shown again (a name, a label, a message) can't be kept,
 // as a message about `what` ("The name must not contain control characters."): it holds a control
-// character (NUL and the like; a tab or a line break only where `multiline`) or a mark that
-// reorders how the text around it is shown. Nothing when it is fine.
+// character (NUL and the like; a tab or a line break only where `multiline`), a mark that
+// reorders how the text around it is shown, or an invisible format character (a zero-width
+// space, a soft hyphen, a byte order mark, a word joiner: the text would read as one without it),
+// as e-mail addresses refuse them. The joiners that scripts and emoji are written with (U+200C,
+// U+200D, and the tags of a flag's sequence) stay. Nothing when it is fine.
 std::optional<QString> keptTextProblem(const QString &text, const QString &what, bool multiline = false);
 
 // The refusal of the first of the body's `fields` that is a text keptTextProblem() refuses.
@@ -83,13 +144,17 @@ struct NumberField {
 };
 // The refusal of the first of the body's `fields` that wholeNumberProblem() refuses.
 std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_list<NumberField> fields);
-// The refusal of the first of the query's `items` that is not a whole number in its range, written
-// in digits; an absent item passes (the route's default stands for it).
-std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items);
+// The query item `item.name` as its number: an absent or empty item is `fallback`; anything but a
+// whole number from `item.lo` to `item.hi`, as wholeNumberOf() reads one, is refused.
+Checked<qint64> askedQueryNumber(const Call &call, const NumberField &item, qint64 fallback);
 
-// Whether the host of an address names this machine or a private network: localhost and its
-// subdomains, loopback, private, link-local and unspecified addresses, in any of their spellings
-// (a trailing dot, an IPv4 address written in an IPv6 one).
+// Whether the host of an address names anything but a public host on the internet: localhost and
+// its subdomains, and every address the special-purpose registries of IPv4 and IPv6 keep from
+// the public internet (loopback, private, shared, link-local, unspecified, documentation,
+// benchmarking, protocol assignments, multicast, reserved, broadcast, discard-only, unique and
+// site-local), in any of their spellings (a trailing dot, a number, an IPv4 address written in
+// an IPv6 one: the mapped, NAT64 and 6to4 forms are judged by the IPv4 address they hold, the
+// deprecated compatible form "::a.b.c.d" is refused whatever it holds).
 bool isInternalHost(const QString &host);
 
 // Whether an e-mail address could pass for another one: a part of it (the name, a label of the

@@ -211,13 +211,16 @@ QString requestedStoreId(const QString &platform, const std::optional<QString> &
 
 Reply lookup(Api &api, const Call &call)
 {
-    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
-        return *refused;
-    const QString platform = platformOf(call.query("platform").value_or(QStringLiteral("ios")));
+    const Checked<StoreQuery> store = askedStoreQuery(api.db(), call);
+    if (!store)
+        return store.refusal();
+    const QString &platform = store->platform;
+    const QString &country = store->country;
     const QString storeId = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
-    const QString country = call.query("country").value_or(QStringLiteral("us")).trimmed().toLower();
     if (storeId.isEmpty())
         return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")}}});
+    if (const auto problem = storeIdProblem(platform, storeId))
+        return fieldRefusal(QStringLiteral("store_id"), *problem);
     const QString key = storeKey(platform, storeId, country);
     QJsonObject body{{QStringLiteral("country"), country}};
     // An app a ranking lists is always found.
@@ -249,11 +252,12 @@ Reply rankingKeywords(Api &api, const Call &call)
     const auto app = ok ? trackedApp(api, *call.userId, id) : std::nullopt;
     if (!app)
         return Reply::error(404, QStringLiteral("App not found."));
-    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}}))
-        return *refused;
+    const Checked<QString> asked = askedQuery(api.db(), call, "country", Asked::storefront, app->value(QStringLiteral("country")).toString());
+    if (!asked)
+        return asked.refusal();
+    const QString &country = *asked;
     const QString platform = platformOf(app->value(QStringLiteral("platform")).toString());
     const QString storeId = app->value(QStringLiteral("store_id")).toString();
-    const QString country = call.query("country").value_or(app->value(QStringLiteral("country")).toString()).trimmed().toLower();
     const QString key = storeKey(platform, storeId, country);
     // The app's tracked keywords of this storefront rank by their own rank checks, once they had one.
     QHash<QString, RankCheck> checked;
@@ -284,28 +288,31 @@ Reply rankingKeywords(Api &api, const Call &call)
 Reply deepen(Api &api, const Call &call)
 {
     const QJsonObject body = call.body();
-    const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
+    QJsonObject errors;
+    const Checked<QString> asked = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
+    const QString platform = asked ? *asked : QString();
     const QJsonValue itunes = body.value(QStringLiteral("itunes_id"));
     const std::optional<QString> itunesText =
         itunes.isDouble() ? std::optional<QString>(QString::number(itunes.toInteger())) : std::nullopt;
     const QJsonValue store = body.value(QStringLiteral("store_id"));
     const std::optional<QString> storeText = store.isString() ? std::optional<QString>(store.toString()) : std::nullopt;
     const QString storeId = requestedStoreId(platform, itunesText, storeText);
-    const QString country = body.value(QStringLiteral("country")).toString().trimmed().toLower();
-    QJsonObject errors;
+    const Checked<QString> country = askedField(api.db(), call, body, "country", Asked::storefront);
     if (storeId.isEmpty())
         errors.insert(QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")});
-    if (country.isEmpty())
+    else if (const auto problem = asked ? storeIdProblem(platform, storeId) : std::nullopt)
+        errors.insert(QStringLiteral("store_id"), QJsonArray{*problem});
+    if (!country)
+        errors.insert(QStringLiteral("country"), QJsonArray{country.problem()});
+    else if (country->isEmpty())
         errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The country field is required.")});
-    else if (const auto problem = askedProblem(api.db(), call, Asked::storefront, country))
-        errors.insert(QStringLiteral("country"), QJsonArray{*problem});
-    if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
-        errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
+    if (!asked)
+        errors.insert(QStringLiteral("platform"), QJsonArray{asked.problem()});
     if (const auto problem = wholeNumberProblem(itunes, 1, kMostStoreNumber); problem && itunes.isDouble())
         errors.insert(QStringLiteral("itunes_id"), QJsonArray{*problem});
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
-    const QString key = storeKey(platform, storeId, country);
+    const QString key = storeKey(platform, storeId, *country);
     api.db().exec(QStringLiteral("INSERT OR IGNORE INTO reverse_deepen(store_key, started_ms) VALUES(?, ?)"),
                   {key, QDateTime::currentMSecsSinceEpoch()});
     return Reply::json(QJsonObject{{QStringLiteral("pending"), coverage(api, key).pending}});

@@ -27,7 +27,7 @@ const QStringList &callbackSchemes()
 
 bool validSchemeSyntax(const QString &scheme)
 {
-    static const QRegularExpression rx(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.\-]{0,31}$)"));
+    static const QRegularExpression rx(QStringLiteral(R"(\A[A-Za-z][A-Za-z0-9+.\-]{0,31}\z)"));
     return rx.match(scheme).hasMatch();
 }
 
@@ -38,7 +38,7 @@ bool allowedScheme(const QString &scheme)
 
 bool looksLikeEmail(const QString &email)
 {
-    static const QRegularExpression rx(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
+    static const QRegularExpression rx(QStringLiteral(R"(\A[^@\s]+@[^@\s.]+(\.[^@\s.]+)+\z)"));
     return rx.match(email).hasMatch();
 }
 

@@ -184,7 +184,7 @@ QString storeIconLetterSvg(QChar letter, double centreX, double top, double capH
 
 std::optional<QByteArray> storeIconPng(const QString &file)
 {
-    static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9._]{1,100})-([A-Z0-9_])\\.png$"));
+    static const QRegularExpression valid(QStringLiteral("\\A([A-Za-z0-9._]{1,100})-([A-Z0-9_])\\.png\\z"));
     const auto m = valid.match(file);
     if (!m.hasMatch())
         return std::nullopt;

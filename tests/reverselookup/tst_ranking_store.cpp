@@ -86,7 +86,7 @@ private slots:
         // The stand-in's own rules by store id.
         testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("10000")}, QStringLiteral("us"))));
         QVERIFY(store.selectedAppStatus() == ReverseLookupAppStatus::notFound);
-        testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::android, QStringLiteral("com.x.9999")}, QStringLiteral("us"))));
+        testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::android, QStringLiteral("com.x.app9999")}, QStringLiteral("us"))));
         QVERIFY(store.selectedAppStatus() == ReverseLookupAppStatus::unavailable);
     }
 

@@ -1,14 +1,20 @@
 // The stand-in under many requests at once: reports waiting for the analytics computation
 // threads hold no request worker, so every other request is still answered meanwhile; one
 // account's burst of reports does not hold up another account's report, and its jobs never hold
-// every report or computation thread; the inbox tables are indexed for the lists of one account,
-// in a data folder of an earlier run too.
+// every report or computation thread; requests of one account held back (by a test knob) leave
+// every other account's routes and the health check answering, and the server still stops; a
+// knob left unset holds no request; the inbox tables are indexed for the lists of one account, in
+// a data folder of an earlier run too.
 #include "core/Api.h"
+#include "core/RequestLog.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/Auth.h"
 #include "support/AnalyticsLoad.h"
 #include "support/TestSupport.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -102,6 +108,88 @@ QByteArray busyRoutesGet(const std::string &path, const std::string &token)
            QByteArray::fromStdString(token) + "\r\nAccept: application/json\r\n\r\n";
 }
 
+QByteArray busyRoutesPost(const std::string &path, const std::string &token, const QByteArray &body)
+{
+    return "POST " + QByteArray::fromStdString(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + QByteArray::fromStdString(token) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The answer on `socket` once it came whole (its head, and as many bytes of body as its length
+// says); what came so far when the watchdog ends first.
+QByteArray busyRoutesAnswer(QTcpSocket &socket, QByteArray &answer)
+{
+    testsupport::processEventsUntil(
+        [&] {
+            answer += socket.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const qsizetype at = answer.toLower().indexOf("content-length:");
+            const qint64 length = at < 0 ? 0 : answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            return answer.size() >= end + 4 + length;
+        },
+        30000);
+    return answer;
+}
+
+// A new account with a token, and the id of an app it tracks.
+struct BusyRoutesAccount {
+    std::string token;
+    std::string app;
+};
+
+BusyRoutesAccount busyRoutesAccount(standin::StandInServer &server, const QString &email)
+{
+    BusyRoutesAccount account;
+    {
+        std::lock_guard guard(server.api().lock());
+        const qint64 user = standin::createUser(server.api(), {.name = QStringLiteral("Busy"), .email = email});
+        account.token = server.api().issueToken(user).toStdString();
+    }
+    const auto socket = busyRoutesSend(server.port(), busyRoutesPost("/api/v1/apps", account.token, R"({"itunes_id":1500047514,"country":"us"})"));
+    if (!socket)
+        return account;
+    QByteArray answer;
+    busyRoutesAnswer(*socket, answer);
+    const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+    if (const qint64 id = body.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("id")).toInteger(); id > 0)
+        account.app = std::to_string(id);
+    return account;
+}
+
+// Lets whatever a test knob still holds go, however the test ends.
+class BusyRoutesRelease {
+public:
+    BusyRoutesRelease(standin::Api &api, QString key, QString released) : m_api(api), m_key(std::move(key)), m_released(std::move(released)) {}
+    ~BusyRoutesRelease() { m_api.setSetting(m_key, m_released); }
+    BusyRoutesRelease(const BusyRoutesRelease &) = delete;
+    BusyRoutesRelease &operator=(const BusyRoutesRelease &) = delete;
+
+private:
+    standin::Api &m_api;
+    QString m_key;
+    QString m_released;
+};
+
+// `count` requests of `account` for its app's optimizer answer in the market the test knob holds
+// ("fr", set here): once `running` of them are in their handlers, waiting.
+std::vector<std::unique_ptr<QTcpSocket>> busyRoutesHold(standin::StandInServer &server, const BusyRoutesAccount &account, int count, int running)
+{
+    standin::Api &api = server.api();
+    api.setSetting(QStringLiteral("optimizer.hold_country"), QStringLiteral("fr"));
+    standin::requestlog::setRecording(api, true);
+    standin::requestlog::clear(api);
+    const std::string path = "/api/v1/apps/" + account.app + "/optimize";
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i)
+        if (auto socket = busyRoutesSend(server.port(), busyRoutesGet(path + "?country=fr", account.token)))
+            sockets.push_back(std::move(socket));
+    const QByteArray line = "GET " + QByteArray::fromStdString(path);
+    if (int(sockets.size()) < count || !testsupport::processEventsUntil([&] { return standin::requestlog::recorded(api).count(line) >= running; }, 30000))
+        sockets.clear();
+    return sockets;
+}
+
 } // namespace
 
 class TestBusyRoutes : public QObject {
@@ -111,6 +199,9 @@ private slots:
     void anotherAccountsReportDoesNotWaitForOneAccountsBurst();
     void oneAccountLeavesAThreadToTheOthers_data();
     void oneAccountLeavesAThreadToTheOthers();
+    void oneAccountsHeldRequestsLeaveTheOthersAnswering();
+    void theServerStopsWithRequestsHeld();
+    void aKnobLeftUnsetHoldsNoRequest();
     void inboxListsAreIndexedInAnEarlierFolder();
 };
 
@@ -253,6 +344,80 @@ void TestBusyRoutes::oneAccountLeavesAThreadToTheOthers()
     heavy.open();
     QCOMPARE(heavy.started(), heavyJobs);
     QCOMPARE(pool->waiting(), 0);
+}
+
+// Seventy requests of one account held back (the optimizer's answer for a market, held by a
+// test knob): health, and every route of another account, still answer meanwhile.
+void TestBusyRoutes::oneAccountsHeldRequestsLeaveTheOthersAnswering()
+{
+    testsupport::LocalServer local;
+    standin::StandInServer &server = local.server();
+    const BusyRoutesAccount held = busyRoutesAccount(server, QStringLiteral("held@example.test"));
+    const BusyRoutesAccount other = busyRoutesAccount(server, QStringLiteral("other@example.test"));
+    QVERIFY(!held.app.empty() && !other.app.empty());
+    const BusyRoutesRelease release(server.api(), QStringLiteral("optimizer.hold_country"), QString());
+    // Some of them are in their handlers, waiting.
+    const std::vector<std::unique_ptr<QTcpSocket>> heldSockets = busyRoutesHold(server, held, 70, 8);
+    QVERIFY(!heldSockets.empty());
+
+    // Everybody else is answered meanwhile: the health check, and the other account's routes.
+    const std::string otherApp = "/api/v1/apps/" + other.app;
+    for (const std::string &path : {std::string("/api/v1/health"), std::string("/api/v1/apps"), std::string("/api/v1/keywords"), std::string("/api/v1/dashboard"),
+                                    otherApp, otherApp + "/optimize?country=us", otherApp + "/ranking-keywords", std::string("/api/v1/keyword-lists")}) {
+        const auto socket = busyRoutesSend(server.port(), busyRoutesGet(path, other.token));
+        QVERIFY(socket);
+        QByteArray answer;
+        busyRoutesAnswer(*socket, answer);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QString::fromStdString(path) + QLatin1Char(' ') + QString::fromUtf8(answer.left(200))));
+    }
+    for (const auto &socket : heldSockets)
+        QCOMPARE(socket->bytesAvailable(), qint64(0));  // still held
+}
+
+// The server stops (as it does on SIGTERM) with requests still held back by a test knob: their
+// waits end with it.
+void TestBusyRoutes::theServerStopsWithRequestsHeld()
+{
+    testsupport::LocalServer local;
+    standin::StandInServer &server = local.server();
+    const BusyRoutesAccount held = busyRoutesAccount(server, QStringLiteral("held@example.test"));
+    QVERIFY(!held.app.empty());
+    standin::Api &api = server.api();
+    const BusyRoutesRelease release(api, QStringLiteral("optimizer.hold_country"), QString());
+    const std::vector<std::unique_ptr<QTcpSocket>> heldSockets = busyRoutesHold(server, held, 2, 2);
+    QVERIFY(!heldSockets.empty());
+
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        server.stop();
+        stopped = true;
+    });
+    const bool stoppedHeld = testsupport::processEventsUntil([&] { return stopped.load(); }, 60000);
+    api.setSetting(QStringLiteral("optimizer.hold_country"), QString());  // lets an old server's waits go, so that the thread ends
+    stopping.join();
+    QVERIFY2(stoppedHeld, "the server did not stop while requests were held");
+}
+
+// A knob left unset holds nothing: an app kept with no storefront (by an earlier version) still
+// gets its optimizer answer while the optimizer's hold is unset.
+void TestBusyRoutes::aKnobLeftUnsetHoldsNoRequest()
+{
+    testsupport::LocalServer local;
+    standin::StandInServer &server = local.server();
+    const BusyRoutesAccount account = busyRoutesAccount(server, QStringLiteral("unset@example.test"));
+    QVERIFY(!account.app.empty());
+    standin::Api &api = server.api();
+    {
+        std::lock_guard guard(api.lock());
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET country = '' WHERE id = ?"), {QString::fromStdString(account.app).toLongLong()});
+    }
+    // Should the request wait after all, this lets it go once the test has seen it waiting.
+    const BusyRoutesRelease release(api, QStringLiteral("optimizer.hold_country"), QStringLiteral("released"));
+    const auto socket = busyRoutesSend(server.port(), busyRoutesGet("/api/v1/apps/" + account.app + "/optimize", account.token));
+    QVERIFY(socket);
+    QByteArray answer;
+    busyRoutesAnswer(*socket, answer);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(300).constData());
 }
 
 void TestBusyRoutes::inboxListsAreIndexedInAnEarlierFolder()

@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(unknown.value("rows").toArray().size(), 0);
         QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?itunes_id=20000&country=us")).body.value("selected_app_status").toString(),
                  QStringLiteral("not_found"));
-        QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?platform=android&store_id=com.a.9999&country=us"))
+        QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?platform=android&store_id=com.a.app9999&country=us"))
                      .body.value("selected_app_status").toString(), QStringLiteral("unavailable"));
 
         {

@@ -1,10 +1,12 @@
 // Query items as handlers read them: escapes and "+" decode, and a "?" inside a value (clients
 // leave it unencoded, as RFC 3986 allows) belongs to the value; only the first "?" of the target
 // starts the query. And what the demo account's routes make of a question they can't answer: a
-// platform, storefront, country, page or id outside what the service knows, a text it must not
-// keep, a number out of its range, an address of this machine, each refused with its field and
-// a message, route by route, while every value the desktop client sends keeps its answer and a
-// country code reads the same in either case.
+// platform, storefront, country, page or id outside what the service knows (an empty one among
+// them, or one given twice), a text it must not keep, a number out of its range or not written
+// in digits alone, an address that is not a public host's, each refused with its field and a
+// message, route by route, while every value the desktop client sends keeps its answer. A value
+// is what its check accepted: spellings of one value (in either case, padded, left empty for the
+// default) answer alike, and a write keeps the value as the check read it.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -25,6 +27,10 @@ private slots:
     void valuesTheClientSendsAreAnswered_data();
     void valuesTheClientSendsAreAnswered();
     void countryCodesReadTheSameInEitherCase();
+    void spellingsOfOneValueAnswerAlike_data();
+    void spellingsOfOneValueAnswerAlike();
+    void aValueIsKeptAsItWasChecked_data();
+    void aValueIsKeptAsItWasChecked();
     void everyRouteOffersTheSameStorefronts();
     void aListRowOutlivesTheAppOfItsStorefront();
 };
@@ -220,6 +226,56 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("analytics funnel, country") << get << "analytics/{analytics}/funnel?country=zz" << none << "country";
     QTest::newRow("analytics activity, country") << get << "analytics/{analytics}/activity?country=zz" << none << "country";
     QTest::newRow("analytics paths, country") << get << "analytics/{analytics}/paths?country=usa" << none << "country";
+    // A storefront left empty, or not a text, where a body names what is to be kept.
+    QTest::newRow("track, empty storefront") << post << "apps" << QByteArray(R"({"itunes_id":5590001,"country":""})") << "country";
+    QTest::newRow("track, blank storefront") << post << "apps" << QByteArray(R"({"itunes_id":5590001,"country":"  "})") << "country";
+    QTest::newRow("track, storefront not a text") << post << "apps" << QByteArray(R"({"itunes_id":5590001,"country":5})") << "country";
+    QTest::newRow("import of sample apps, empty storefront") << post << "apps/import-owned" << QByteArray(R"({"country":""})") << "country";
+    QTest::newRow("research resolve, empty storefront") << post << "keywords/resolve"
+                                                        << QByteArray(R"({"terms":["habit tracker"],"country":"","platform":"ios","log":true})") << "country";
+    QTest::newRow("keyword list, empty storefront") << post << "keyword-lists" << QByteArray(R"({"name":"Empty","terms":"trail map","country":""})") << "country";
+    QTest::newRow("keyword list terms, empty storefront") << post << "keyword-lists/{list}/keywords" << QByteArray(R"({"term":"trail map","country":""})")
+                                                          << "country";
+    QTest::newRow("keyword list terms, empty platform") << post << "keyword-lists/{list}/keywords"
+                                                        << QByteArray(R"({"term":"trail map","country":"us","platform":""})") << "platform";
+    QTest::newRow("tracked keywords, empty storefront") << post << "apps/{app}/keywords" << QByteArray(R"({"keywords":"trail map","country":""})") << "country";
+    QTest::newRow("optimizer draft, empty storefront") << QByteArray("PUT") << "apps/{app}/optimize"
+                                                       << QByteArray(R"({"meta_title":"A","meta_subtitle":"B","country":""})") << "country";
+    QTest::newRow("owned apps import, empty country of the run") << post << "apps/sync-owned" << QByteArray(R"({"country":"",)") + owned + "}]}" << "country";
+    // A store's app named as that store does not name apps, however the platform is spelled: a
+    // Google Play app by a number, an App Store app by a package name, a name with a line break.
+    QTest::newRow("track, Play app by a number, padded platform") << post << "apps" << QByteArray(R"({"platform":" android","store_id":"12345","country":"us"})")
+                                                                  << "store_id";
+    QTest::newRow("track, App Store app by a package name") << post << "apps" << QByteArray(R"({"platform":"ios","store_id":"com.example.padded","country":"us"})")
+                                                            << "store_id";
+    QTest::newRow("track, Play package with a final line feed") << post << "apps" << QByteArray(R"({"platform":"android","store_id":"com.example.nl
+","country":"us"})")
+                                                                << "store_id";
+    QTest::newRow("competitor, Play app by a number, padded platform") << post << "apps/{app}/competitors"
+                                                                       << QByteArray(R"({"platform":"android ","itunes_id":98765})") << "store_id";
+    QTest::newRow("reverse lookup, Play app by a number") << get << "reverse-lookup?platform=android&store_id=12345&country=us" << none << "store_id";
+    QTest::newRow("reverse lookup, Play app by a number, padded platform") << get << "reverse-lookup?platform=%20android&store_id=12345&country=us" << none
+                                                                           << "store_id";
+    QTest::newRow("deepen, Play app by a number") << post << "reverse-lookup/deepen" << QByteArray(R"({"platform":"android","store_id":"12345","country":"us"})")
+                                                  << "store_id";
+    // A number written otherwise than in digits alone: a final line feed, a sign, a space, a
+    // leading zero, a NUL.
+    QTest::newRow("conversations, offset with a final line feed") << get << "inbox/threads?offset=5%0A" << none << "offset";
+    QTest::newRow("conversations, limit with a final line feed") << get << "inbox/threads?limit=5%0A" << none << "limit";
+    QTest::newRow("conversations, offset with a plus") << get << "inbox/threads?offset=%2B5" << none << "offset";
+    QTest::newRow("conversations, offset with a leading zero") << get << "inbox/threads?offset=05" << none << "offset";
+    QTest::newRow("research ranking, offset with a final line feed") << get << "keywords/competitors?term=habit&country=us&offset=5%0A" << none << "offset";
+    QTest::newRow("analytics apps, offset with a final line feed") << get << "analytics/apps?offset=5%0A" << none << "offset";
+    QTest::newRow("analytics options, default days with a final line feed") << get << "analytics/{analytics}/options?default_days=30%0A" << none
+                                                                           << "default_days";
+    for (const char *inbox : {"%20{inbox}", "%2B{inbox}", "0{inbox}", "{inbox}%00", "{inbox}%0A", "{inbox}.0"})
+        QTest::addRow("conversations, inbox %s", inbox) << get << QStringLiteral("inbox/threads?inbox=%1").arg(QLatin1String(inbox)) << none << "";
+    // A query item given twice: the check and the route could read different ones.
+    QTest::newRow("analytics funnel, country given twice") << get << "analytics/{analytics}/funnel?country=us&country=zz" << none << "country";
+    QTest::newRow("analytics funnel, platform given twice") << get << "analytics/{analytics}/funnel?platform=ios&platform=ios" << none << "platform";
+    QTest::newRow("tracked apps, storefront given twice") << get << "apps?country=us&country=de" << none << "country";
+    QTest::newRow("conversations, offset given twice") << get << "inbox/threads?offset=0&offset=-5" << none << "offset";
+    QTest::newRow("reverse lookup, store given twice") << get << "reverse-lookup?itunes_id=6451000101&itunes_id=1&country=us" << none << "itunes_id";
     // A period's default outside the history the service keeps.
     for (const char *days : {"0", "401", "-30", "1e18", "thirty", "30.5"})
         QTest::addRow("analytics options, default of %s days", days) << get << QStringLiteral("analytics/{analytics}/options?default_days=%1").arg(days) << none
@@ -239,6 +295,17 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
                             "https://2130706433/x", "https://[::ffff:127.0.0.1]/x", "https://[::ffff:10.0.0.1]/x", "https://0.0.0.1/x"})
         QTest::addRow("webhook %s", url) << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"webhook_url":")") + url + "\"}"
                                         << "webhook_url";
+    // Every address the special-purpose registries keep from the public internet: IPv4 held in
+    // an IPv6 address (compatible, NAT64, 6to4), multicast, benchmarking, protocol assignments,
+    // documentation, reserved, broadcast, and IPv6's own.
+    for (const char *url : {"https://[::127.0.0.1]/x", "https://[64:ff9b::7f00:1]/x", "https://[64:ff9b::10.1.2.3]/x", "https://[2002:7f00:1::1]/x",
+                            "https://224.0.0.1/x", "https://239.255.255.250/x", "https://198.18.0.1/x", "https://198.19.255.1/x", "https://192.0.0.1/x",
+                            "https://192.0.2.1/x", "https://198.51.100.7/x", "https://203.0.113.9/x", "https://192.88.99.1/x", "https://240.0.0.1/x",
+                            "https://255.255.255.255/x", "https://100.64.0.1/x", "https://169.254.169.254/x", "https://0x7f000001/x",
+                            "https://[::]/x", "https://[::1]/x", "https://[fe80::1]/x", "https://[fec0::1]/x", "https://[fd00::1]/x", "https://[ff02::1]/x",
+                            "https://[100::1]/x", "https://[2001::1]/x", "https://[2001:db8::1]/x", "https://[3fff::1]/x", "https://[5f00::1]/x"})
+        QTest::addRow("webhook %s", url) << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"webhook_url":")") + url + "\"}"
+                                        << "webhook_url";
     // Text that must not be kept: NUL and other controls, marks that reorder text.
     QTest::newRow("view name, NUL") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Sign\u0000ups","kind":"trend"})") << "name";
     QTest::newRow("view name, bidi override") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Sign \u202Espu","kind":"trend"})") << "name";
@@ -254,6 +321,22 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("keyword history note, NUL") << QByteArray("PUT") << "apps/{app}/keyword-history/note"
                                                << QByteArray(R"({"locale":"en-US","term":"trail map","note":"a\u0000b"})") << "note";
     QTest::newRow("support message, NUL") << post << "support" << QByteArray(R"({"message":"Help\u0000","page_url":"/"})") << "message";
+    // Invisible format characters, as e-mail addresses refuse them: the text would read as one
+    // without them.
+    QTest::newRow("view name, zero-width space") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Sign\u200Bups","kind":"trend"})") << "name";
+    QTest::newRow("renamed view, byte order mark") << QByteArray("PATCH") << "analytics/{analytics}/views/{view}" << QByteArray(R"({"name":"\uFEFFSign-ups"})")
+                                                   << "name";
+    QTest::newRow("keyword list terms, byte order mark") << post << "keyword-lists" << QByteArray(R"({"name":"Ideas","terms":"trail\uFEFFmap","country":"us"})")
+                                                         << "terms";
+    QTest::newRow("keyword list name, soft hyphen") << post << "keyword-lists" << QByteArray(R"({"name":"Ide\u00ADas","terms":"trail map","country":"us"})")
+                                                    << "name";
+    QTest::newRow("renamed keyword list, word joiner") << QByteArray("PATCH") << "keyword-lists/{list}" << QByteArray(R"({"name":"Trail\u2060s"})") << "name";
+    QTest::newRow("keyword list row, zero-width space") << post << "keyword-lists/{list}/keywords" << QByteArray(R"({"term":"trail\u200Bmap","country":"us"})")
+                                                        << "term";
+    QTest::newRow("tracked keywords, soft hyphen") << post << "apps/{app}/keywords" << QByteArray(R"({"keywords":"trail\u00ADmap","country":"us"})") << "keywords";
+    QTest::newRow("setup step label, zero-width space") << QByteArray("PATCH") << "analytics/{analytics}/settings"
+                                                        << QByteArray(R"({"steps":[{"key":"{step}","label":"Wel\u200Bcome"}]})") << "steps.0.label";
+    QTest::newRow("support message, a tag outside a flag") << post << "support" << QByteArray(R"({"message":"Help \udb40\udc41","page_url":"/"})") << "message";
     QTest::newRow("review request message, override") << QByteArray("PATCH") << "inbox/inboxes/{inbox}"
                                                       << QByteArray(R"({"review_request_message":"Rate \u202Eus"})") << "review_request_message";
     // A number out of its range.
@@ -356,12 +439,25 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
     QTest::newRow("conversations, one inbox") << get << "inbox/threads?limit=50&inbox={inbox}&platform=macos" << none;
     QTest::newRow("conversations, a platform without any") << get << "inbox/threads?limit=50&platform=web" << none;
     QTest::newRow("webhook, a public name") << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"webhook_url":"https://hooks.example.com/x"})");
+    for (const char *url : {"https://93.184.215.14/x", "https://[2606:4700:4700::1111]/x", "https://[64:ff9b::5db8:d70e]/x", "https://[2002:5db8:d70e::1]/x"})
+        QTest::addRow("webhook, public %s", url) << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"webhook_url":")") + url + "\"}";
     // Names keep the marks their scripts and emoji need (a right-to-left name, joiners).
     QTest::newRow("view of 30 days") << post << "analytics/{analytics}/views"
                                      << QByteArray(R"({"name":"Sign-ups \u2014 \u0645\u0631\u062d\u0628\u0627","kind":"trend","period_days":30})");
     QTest::newRow("view of the whole history") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"All","kind":"trend","period_days":400})");
     QTest::newRow("view without a period") << post << "analytics/{analytics}/views"
                                            << QByteArray(R"({"name":"Family \ud83d\udc68\u200d\ud83d\udc69\u200d\ud83d\udc67","kind":"trend"})");
+    QTest::newRow("view, a Persian name with its joiner") << post << "analytics/{analytics}/views"
+                                                         << QByteArray(R"({"name":"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645","kind":"trend"})");
+    QTest::newRow("keyword list, a flag of its tags") << post << "keyword-lists"
+                                                      << QByteArray(R"({"name":"\ud83c\udff4\udb40\udc67\udb40\udc62\udb40\udc65\udb40\udc6e\udb40\udc67\udb40\udc7f trails",)"
+                                                                    R"("terms":"trail map","country":"gb"})");
+    // Spellings of a value the check reads as the value: padded, in capitals, left empty for the
+    // route's default.
+    QTest::newRow("track, padded Play platform and storefront") << post << "apps"
+                                                                << QByteArray(R"({"platform":"android ","store_id":"com.example.spelled","country":" GB"})");
+    QTest::newRow("ranking keywords, empty storefront") << get << "apps/{app}/ranking-keywords?country=" << none;
+    QTest::newRow("conversations, empty platform") << get << "inbox/threads?platform=" << none;
     QTest::newRow("register, a Cyrillic address") << post << "auth/register"
                                                   << QByteArray(R"({"name":"D","device_name":"Desk","password":"secret-pass-1","password_confirmation":"secret-pass-1","terms":true,)"
                                                                 R"("email":"\u0434\u0435\u043c\u043e@quenmoor.test"})");
@@ -392,6 +488,124 @@ void TestQueryItems::countryCodesReadTheSameInEitherCase()
     const DemoAnswer upper = demo.ask("GET", QStringLiteral("analytics/{analytics}/funnel?country=US"));
     const QJsonArray stages = upper.body.value(QLatin1String("steps")).toArray();
     QVERIFY2(!stages.isEmpty() && stages.first()[QLatin1String("installs")].toDouble() > 0, qPrintable(shown(upper)));
+}
+
+// Spellings of one value read as the value the check accepted: each pair of questions answers
+// alike (a padded platform or storefront, either case, an empty item for the route's default).
+void TestQueryItems::spellingsOfOneValueAnswerAlike_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("spelled");
+    const QString lookup = QStringLiteral("reverse-lookup?itunes_id=6451000101&store_id=com.example.trail&country=%1&platform=%2");
+    QTest::newRow("reverse lookup, padded platform") << lookup.arg("us", "android") << lookup.arg("us", "%20android");
+    QTest::newRow("reverse lookup, platform in capitals and padded") << lookup.arg("us", "mac") << lookup.arg("us", "MAC%20");
+    QTest::newRow("reverse lookup, padded storefront") << lookup.arg("de", "ios") << lookup.arg("%20de", "ios");
+    QTest::newRow("reverse lookup, empty storefront") << lookup.arg("us", "ios") << lookup.arg("", "ios");
+    const QString suggestions = QStringLiteral("keywords/suggestions?term=habit&country=%1&platform=%2");
+    QTest::newRow("suggestions, padded storefront") << suggestions.arg("de", "ios") << suggestions.arg("%20de", "ios");
+    QTest::newRow("suggestions, padded platform") << suggestions.arg("de", "android") << suggestions.arg("de", "android%20");
+    const QString search = QStringLiteral("apps?q=habit&country=%1&platform=%2");
+    QTest::newRow("store search, padded storefront") << search.arg("de", "ios") << search.arg("%20de", "ios");
+    QTest::newRow("store search, padded platform") << search.arg("us", "android") << search.arg("us", "%20Android");
+    const QString ranking = QStringLiteral("keywords/competitors?term=habit%20tracker&country=%1&platform=%2");
+    QTest::newRow("research ranking, padded platform") << ranking.arg("us", "android") << ranking.arg("us", "%20ANDROID");
+    QTest::newRow("research ranking, padded storefront") << ranking.arg("gb", "ios") << ranking.arg("GB%20", "ios");
+    QTest::newRow("ranking keywords, empty storefront") << "apps/{app}/ranking-keywords" << "apps/{app}/ranking-keywords?country=";
+    QTest::newRow("ranking keywords, padded storefront") << "apps/{app}/ranking-keywords?country=us" << "apps/{app}/ranking-keywords?country=%20US";
+    QTest::newRow("optimizer, empty storefront") << "apps/{app}/optimize" << "apps/{app}/optimize?country=";
+    QTest::newRow("conversations, platform in capitals") << "inbox/threads?limit=50&status=all&platform=ios"
+                                                         << "inbox/threads?limit=50&status=all&platform=IOS";
+    QTest::newRow("conversations, padded platform") << "inbox/threads?limit=50&status=all&platform=ios" << "inbox/threads?limit=50&status=all&platform=%20ios";
+    QTest::newRow("analytics funnel, padded country") << "analytics/{analytics}/funnel?country=us" << "analytics/{analytics}/funnel?country=%20US";
+    QTest::newRow("analytics funnel, padded platform") << "analytics/{analytics}/funnel?platform=ios" << "analytics/{analytics}/funnel?platform=iOS%20";
+}
+
+void TestQueryItems::spellingsOfOneValueAnswerAlike()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, spelled);
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer a = demo.ask("GET", plain);
+    const DemoAnswer b = demo.ask("GET", spelled);
+    QVERIFY2(a.status == 200, qPrintable(shown(a)));
+    QVERIFY2(b.status == a.status && b.body == a.body, qPrintable(plain + QLatin1Char(' ') + shown(a) + QLatin1Char('\n') + spelled + QLatin1Char(' ') + shown(b)));
+}
+
+namespace {
+// The value at a dotted path of an object ("keyword.term").
+QJsonValue queryItemsAt(const QJsonObject &o, const QString &path)
+{
+    QJsonValue v = o;
+    for (const QString &key : path.split(QLatin1Char('.')))
+        v = v.toObject().value(key);
+    return v;
+}
+} // namespace
+
+// A write keeps a value as its check accepted it: the row it made reads back with the platform and
+// the storefront trimmed and in lower case, whatever spelling the request used.
+void TestQueryItems::aValueIsKeptAsItWasChecked_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("read");   // the route showing what was kept; {made} is the id the write answered
+    QTest::addColumn<QString>("rows");   // the list of the read's answer holding it
+    QTest::addColumn<QString>("match");  // "path=value": the row the write made
+    QTest::addColumn<QJsonObject>("kept");
+    const QByteArray post("POST");
+    const auto kept = [](const char *platform, const char *country) {
+        QJsonObject o{{QStringLiteral("platform"), QLatin1String(platform)}};
+        if (country)
+            o.insert(QStringLiteral("country"), QLatin1String(country));
+        return o;
+    };
+    QTest::newRow("tracked app, padded Play platform") << post << "apps" << QByteArray(R"({"platform":"android ","store_id":"com.example.padded","country":" DE"})")
+                                                      << "apps" << "apps" << "store_id=com.example.padded" << kept("android", "de");
+    QTest::newRow("tracked app, Mac platform in capitals") << post << "apps" << QByteArray(R"({"itunes_id":1599000001,"platform":"Mac ","country":"US"})")
+                                                          << "apps" << "apps" << "store_id=1599000001" << kept("mac", "us");
+    QTest::newRow("competitor, Play platform in capitals") << post << "apps/{app}/competitors" << QByteArray(R"({"platform":"ANDROID","store_id":"com.example.rival"})")
+                                                          << "apps/{app}" << "competitors" << "store_id=com.example.rival" << kept("android", nullptr);
+    QTest::newRow("competitor, padded App Store platform") << post << "apps/{app}/competitors" << QByteArray(R"({"platform":" ios","itunes_id":1599000002})")
+                                                          << "apps/{app}" << "competitors" << "store_id=1599000002" << kept("ios", nullptr);
+    QTest::newRow("keyword list, padded storefront and platform") << post << "keyword-lists"
+                                                                 << QByteArray(R"({"name":"Padded","terms":"padded trail","country":" GB","platform":"ANDROID "})")
+                                                                 << "keyword-lists/{made}" << "keywords" << "keyword.term=padded trail" << kept("android", "gb");
+    QTest::newRow("keyword list row, padded storefront and platform") << post << "keyword-lists/{list}/keywords"
+                                                                     << QByteArray(R"({"term":"padded map","country":" NL ","platform":" Mac"})")
+                                                                     << "keyword-lists/{list}" << "keywords" << "keyword.term=padded map" << kept("mac", "nl");
+    QTest::newRow("research log, padded storefront and platform") << post << "keywords/resolve"
+                                                                 << QByteArray(R"({"terms":["padded search"],"country":" GB ","platform":" android","log":true})")
+                                                                 << "keywords" << "recent_searches" << "term=padded search" << kept("android", "gb");
+}
+
+void TestQueryItems::aValueIsKeptAsItWasChecked()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, read);
+    QFETCH(QString, rows);
+    QFETCH(QString, match);
+    QFETCH(QJsonObject, kept);
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer made = demo.ask(method, path, body);
+    QVERIFY2(made.status == 200 || made.status == 201, qPrintable(shown(made)));
+    const QJsonValue madeId = queryItemsAt(made.body, QStringLiteral("list.id"));
+    read.replace(QLatin1String("{made}"), QString::number(madeId.toInteger()));
+    const DemoAnswer shownAfter = demo.ask("GET", read);
+    const QString matchPath = match.section(QLatin1Char('='), 0, 0);
+    const QString matchValue = match.section(QLatin1Char('='), 1);
+    QJsonObject row;
+    for (const QJsonValue r : shownAfter.body.value(rows).toArray())
+        if (queryItemsAt(r.toObject(), matchPath).toString() == matchValue)
+            row = r.toObject();
+    QVERIFY2(!row.isEmpty(), qPrintable(read + QLatin1Char(' ') + shown(shownAfter)));
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        QVERIFY2(row.value(it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact))));
 }
 
 // One list of storefronts: every route that offers storefronts offers the same ones, the app page's
