@@ -1,7 +1,8 @@
 // Every table of the signed-in window, on the stand-in's demo account, sets its captions at the
 // edge its cells are drawn to: a column of trailing figures has its caption trailing with them,
-// a column of leading texts its caption leading. Each screen and sheet that shows a table, as a
-// user reaches it, at the default window and at the smallest, in both appearances.
+// a column of leading texts its caption leading; a dash that stands for a missing figure stands
+// where the column's figures do. Each screen and sheet that shows a table, as a user reaches it,
+// at the default window and at the smallest, in both appearances.
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsAppView.h"
@@ -111,6 +112,7 @@ private slots:
             const QString where = screen + (dark ? QStringLiteral(" (dark)") : QStringLiteral(" (light)"));
             qInfo("%s: %s", qPrintable(where), qPrintable(edges.judged.join(QStringLiteral("; "))));
             QVERIFY2(edges.apart.isEmpty(), qPrintable(where + QStringLiteral(": ") + edges.apart.join(QStringLiteral("; "))));
+            QVERIFY2(edges.strayPlaceholders.isEmpty(), qPrintable(where + QStringLiteral(": ") + edges.strayPlaceholders.join(QStringLiteral("; "))));
             if (hasTable)
                 QVERIFY2(!edges.judged.isEmpty(), qPrintable(where + QStringLiteral(": no column judged")));
         }
@@ -148,7 +150,7 @@ private:
         if (screen == QLatin1String("Research")) {
             router().show(AppSection::keywords);
             settle();
-            router().research(QStringLiteral("photo editor, habit tracker, budget"), QStringLiteral("us"));
+            router().research(QStringLiteral("photo editor, habit tracker, budget, mood journal"), QStringLiteral("us"));
             QVERIFY(waitFor([root] {
                 KeywordResultsTable *table = testsupport::shownChild<KeywordResultsTable>(root);
                 return table && table->model()->rowCount() > 1
