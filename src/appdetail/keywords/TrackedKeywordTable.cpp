@@ -2,12 +2,12 @@
 
 #include "appdetail/AppDetailViewModel.h"
 #include "ui/IconImageCache.h"
-#include "ui/Countries.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
 
@@ -105,14 +105,8 @@ void TrackedKeywordTable::setupColumns()
     setItemDelegateForColumn(M::keywordColumn, keyword);
 
     auto *storefront = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const TrackedKeywordRow *r = rowOf(index);
-        if (!r)
-            return;
-        p.save();
-        p.setFont(appFont(11, 400));
-        p.setPen(Theme::textSecondary());
-        p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, flagEmoji(r->country) + QLatin1Char(' ') + r->country.toUpper());
-        p.restore();
+        if (const TrackedKeywordRow *r = rowOf(index))
+            keywordcells::paintCountry(p, o.rect, r->country);
     });
     setItemDelegateForColumn(M::storefrontColumn, storefront);
 
