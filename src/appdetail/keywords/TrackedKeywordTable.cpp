@@ -146,7 +146,7 @@ void TrackedKeywordTable::setupColumns()
         if (!r)
             return {};
         if (!m_compact && !usesDemandBands(m_model.platform()) && m_popularitySpark->hitTest(cell, pos + cell.topLeft(), index))
-            return QStringLiteral("View popularity history");
+            return tablepaint::popularityTrendHelp(SparklineDelegate::valuesOf(index.data(M::TrendRole)));
         return tablepaint::popularityHelp(pos.x(), m_model.platform(), r->popularity, r->popularitySource, r->demand);
     });
     setItemDelegateForColumn(M::popularityColumn, new SkeletonDelegate(popularity, 100, this, this));
@@ -215,13 +215,7 @@ void TrackedKeywordTable::setupColumns()
         values.reserve(positions.size());
         for (int v : positions)
             values.append(v);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::color(WebSparkline::trendRole(values, false)), 1.5);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.translate(box.topLeft());
-        p.drawPath(WebSparkline::linePath(values, true, box.size()));
+        WebSparkline::paintRankTrend(p, box, values);
         p.restore();
     });
     trend->setClickHandler([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) {
