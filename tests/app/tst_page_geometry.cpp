@@ -359,13 +359,9 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, window);
-        m_root->resize(window);
-        openScreen(screen);
-        if (QTest::currentTestFailed())
+        QWidget *area = shownScreenArea(screen, window);
+        if (!area)
             return;
-        QVERIFY(testsupport::settleDemoWindow(m_root.get()));
-        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        QVERIFY(area);
         const QList<QList<int>> rows = tabRowGaps(area);
         QVERIFY2(!rows.isEmpty(), qPrintable(screen + QStringLiteral(": no tab row")));
         for (const QList<int> &gaps : rows) {
@@ -392,19 +388,33 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, window);
-        m_root->resize(window);
-        openScreen(screen);
-        if (QTest::currentTestFailed())
+        QWidget *area = shownScreenArea(screen, window);
+        if (!area)
             return;
-        QVERIFY(testsupport::settleDemoWindow(m_root.get()));
-        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        QVERIFY(area);
         QVERIFY2(testsupport::shownChild<CountryPicker>(area), qPrintable(screen + QStringLiteral(": no storefront picker")));
         const QStringList off = pickersOffTheirRow(m_root.get());
         QVERIFY2(off.isEmpty(), qPrintable(screen + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
     }
 
 private:
+    // The window's screen area with `screen` shown in a window of `window`, settled; none (and the
+    // test failed) when it could not be shown.
+    QWidget *shownScreenArea(const QString &screen, QSize window)
+    {
+        m_root->resize(window);
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        if (!testsupport::settleDemoWindow(m_root.get())) {
+            QTest::qFail("the window did not settle", __FILE__, __LINE__);
+            return nullptr;
+        }
+        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        if (!area)
+            QTest::qFail("no screen area", __FILE__, __LINE__);
+        return area;
+    }
+
     // Shows `screen` as a user reaches it: a section, a keyword list, the first tracked app's page
     // or its optimizer, or a tab of the first analytics app.
     void openScreen(const QString &screen)
