@@ -185,8 +185,9 @@ void paintMetricBadge(QPainter &p, const QRectF &box, std::optional<qint64> valu
 {
     const bool belowFloor = isBelowFloor(value, source);
     if (!value && !belowFloor) {
-        // Where the column's figures end: at the number's trailing edge.
-        paintMissingDash(p, QRectF(box.left(), box.top(), numberWidth, box.height()), Qt::AlignRight);
+        // Where the column's figures end: at the number's trailing edge (a badge sized to its dash
+        // alone is that edge).
+        paintMissingDash(p, QRectF(box.left(), box.top(), std::min(numberWidth, box.width()), box.height()), Qt::AlignRight);
         return;
     }
     p.save();
