@@ -287,11 +287,7 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
             p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("-"));
         } else {
             const QSizeF size(54, 18);
-            QPainterPath path = WebSparkline::linePath(values, true, size);
-            path.translate(o.rect.left(), o.rect.center().y() - size.height() / 2);
-            p.setPen(QPen(Theme::color(WebSparkline::trendRole(values, false)), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
+            WebSparkline::paintRankTrend(p, QRectF(QPointF(o.rect.left(), o.rect.center().y() - size.height() / 2), size), values);
         }
         p.restore();
     }));

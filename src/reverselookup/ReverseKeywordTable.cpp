@@ -196,7 +196,7 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         if (trendRect(index.row()).contains(pos + cell.topLeft()))
-            return QStringLiteral("View popularity history");
+            return tablepaint::popularityTrendHelp(SparklineDelegate::valuesOf(index.data(ReverseKeywordTableModel::TrendRole)));
         return {};
     });
     setItemDelegateForColumn(Col::popularityColumn, popularity);

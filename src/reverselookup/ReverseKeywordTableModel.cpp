@@ -1,5 +1,6 @@
 #include "reverselookup/ReverseKeywordTableModel.h"
 
+#include "keywords/research/PopularityTrend.h"
 #include "keywords/research/VerdictBadge.h"
 #include "ui/Formatting.h"
 #include "ui/table/TableRoles.h"
@@ -210,8 +211,10 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
         case selectColumn: return QString(QStringLiteral("Select ") + row.term);
         case keywordColumn: return row.term;
         case popularityColumn:
-            if (usesDemandBands(tablePlatform()) && row.demand)
-                return QString(row.demand->label + QStringLiteral(" demand"));
+            if (usesDemandBands(tablePlatform()))
+                return row.demand ? QVariant(QString(row.demand->label + QStringLiteral(" demand"))) : QVariant();
+            if (const auto v = sortValue(row, ReverseKeywordSortField::popularity))
+                return populartrend::spokenWithTrend(QString::number(*v), row.popularityTrend);
             return {};
         case verdictColumn: return verdictBadge(row).label;
         default: return {};

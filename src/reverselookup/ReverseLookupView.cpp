@@ -94,6 +94,8 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     m_search->setText(m_model.query());
     bar->addWidget(m_search, 1);
     m_picker = new CountryPicker(m_model.storefronts(), m_country, page);
+    // As tall as the field and the buttons beside it.
+    m_picker->setFixedHeight(36);
     bar->addWidget(m_picker);
     m_searchButton = new AppButton(QStringLiteral("Search"), QStringLiteral("magnifyingglass"), AppButtonVariant::primary, AppButtonSize::regular, page);
     bar->addWidget(m_searchButton);

@@ -1,14 +1,21 @@
 // Every table of the signed-in window, on the stand-in's demo account, sets its captions at the
 // edge its cells are drawn to: a column of trailing figures has its caption trailing with them,
-// a column of leading texts its caption leading. Each screen and sheet that shows a table, as a
-// user reaches it, at the default window and at the smallest, in both appearances.
+// a column of leading texts its caption leading; a dash that stands for a missing figure stands
+// where the column's figures do. Each screen and sheet that shows a table, as a user reaches it,
+// at the default window and at the smallest, in both appearances.
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/users/AnalyticsUserTab.h"
+#include "analytics/users/AnalyticsUsersTab.h"
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "appdetail/AppDetailPage.h"
 #include "appdetail/AppDetailTypes.h"
+#include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/sheets/OpportunitiesSheet.h"
+#include "app/Route.h"
+#include "optimizer/CoverageCard.h"
 #include "keywords/research/KeywordResultsModel.h"
 #include "keywords/research/KeywordResultsTable.h"
 #include "apps/AppsView.h"
@@ -29,6 +36,7 @@
 #include "ui/table/TableRoles.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,6 +84,9 @@ private slots:
             {"Analytics home", true},     {"Analytics overview", false}, {"Analytics funnels", false}, {"Analytics retention", false},
             {"Analytics activity", false}, {"Analytics events", true},  {"Event sheet", true},        {"Analytics users", false},
             {"Analytics revenue", false}, {"Analytics live", false},
+            {"Opportunities sheet", true}, {"Optimizer", true},   {"App performance", false},   {"App competitors", false},
+            {"App metadata", false},      {"App ratings", false},       {"Analytics paths", false},  {"Analytics compare", false},
+            {"Analytics user", false},    {"Analytics setup", false},
         };
         for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
             for (const CaptionScreen &s : screens)
@@ -101,6 +112,7 @@ private slots:
             const QString where = screen + (dark ? QStringLiteral(" (dark)") : QStringLiteral(" (light)"));
             qInfo("%s: %s", qPrintable(where), qPrintable(edges.judged.join(QStringLiteral("; "))));
             QVERIFY2(edges.apart.isEmpty(), qPrintable(where + QStringLiteral(": ") + edges.apart.join(QStringLiteral("; "))));
+            QVERIFY2(edges.strayPlaceholders.isEmpty(), qPrintable(where + QStringLiteral(": ") + edges.strayPlaceholders.join(QStringLiteral("; "))));
             if (hasTable)
                 QVERIFY2(!edges.judged.isEmpty(), qPrintable(where + QStringLiteral(": no column judged")));
         }
@@ -138,7 +150,7 @@ private:
         if (screen == QLatin1String("Research")) {
             router().show(AppSection::keywords);
             settle();
-            router().research(QStringLiteral("photo editor, habit tracker, budget"), QStringLiteral("us"));
+            router().research(QStringLiteral("photo editor, habit tracker, budget, mood journal"), QStringLiteral("us"));
             QVERIFY(waitFor([root] {
                 KeywordResultsTable *table = testsupport::shownChild<KeywordResultsTable>(root);
                 return table && table->model()->rowCount() > 1
@@ -175,14 +187,45 @@ private:
             router().push(Route::list(*list));
             return;
         }
-        if (screen.startsWith(QLatin1String("App "))) {
+        if (screen == QLatin1String("Optimizer")) {
+            const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+            QVERIFY(app);
+            router().show(AppSection::apps);
+            router().push(Route::optimize(*app));
+            QVERIFY(waitFor([root] {
+                CoverageCard *coverage = testsupport::shownChild<CoverageCard>(root);
+                return coverage && coverage->table()->isVisible() && coverage->table()->model()->rowCount() > 1;
+            }));
+            return;
+        }
+        if (screen.startsWith(QLatin1String("App ")) || screen == QLatin1String("Opportunities sheet")) {
+            const QHash<QString, appdetail::DetailTab> tabs = {
+                {QStringLiteral("App keywords"), appdetail::DetailTab::keywords},
+                {QStringLiteral("Opportunities sheet"), appdetail::DetailTab::keywords},
+                {QStringLiteral("App ranking keywords"), appdetail::DetailTab::rankingKeywords},
+                {QStringLiteral("App performance"), appdetail::DetailTab::performance},
+                {QStringLiteral("App competitors"), appdetail::DetailTab::competitors},
+                {QStringLiteral("App metadata"), appdetail::DetailTab::metadata},
+                {QStringLiteral("App ratings"), appdetail::DetailTab::ratings},
+            };
+            QVERIFY2(tabs.contains(screen), qPrintable(screen));
             const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
             QVERIFY(app);
             router().show(AppSection::apps);
             router().openApp(*app);
             QVERIFY(waitFor([root] { return testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(); }));
-            testsupport::shownChild<AppDetailPage>(root)->selectTab(screen == QLatin1String("App keywords") ? appdetail::DetailTab::keywords
-                                                                                                              : appdetail::DetailTab::rankingKeywords);
+            AppDetailPage *page = testsupport::shownChild<AppDetailPage>(root);
+            page->selectTab(tabs.value(screen));
+            if (screen == QLatin1String("Opportunities sheet")) {
+                QVERIFY(settle());
+                AppButton *opportunities = page->keywordsTab()->opportunitiesButton();
+                QVERIFY(opportunities && opportunities->isVisible() && opportunities->isEnabled());
+                opportunities->click();
+                QVERIFY(waitFor([root] {
+                    OpportunitiesSheet *sheet = testsupport::shownChild<OpportunitiesSheet>(root);
+                    return sheet && sheet->table()->isVisible() && sheet->table()->model()->rowCount() > 1;
+                }));
+            }
             return;
         }
         if (screen == QLatin1String("Analytics home")) {
@@ -203,6 +246,25 @@ private:
             QVERIFY(QTest::qWaitForWindowExposed(events->window()));
             QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(events->model()->index(0, 0)).center());
             QVERIFY(waitFor([root] { return testsupport::shownChild<AnalyticsBreakdownSheet>(root); }));
+            return;
+        }
+        if (screen == QLatin1String("Analytics paths") || screen == QLatin1String("Analytics compare")) {
+            router().openAnalytics(*inbox, screen == QLatin1String("Analytics paths") ? AnalyticsPage::paths(std::nullopt)
+                                                                                      : AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+            QVERIFY(waitFor([root] { return testsupport::shownChild<AnalyticsAppView>(root); }));
+            return;
+        }
+        if (screen == QLatin1String("Analytics user")) {
+            // One install, as a click on the first row of the users page opens it.
+            router().openAnalytics(*inbox, analyticsTabFirstPage(AnalyticsTab::users));
+            QVERIFY(waitFor([root] {
+                AnalyticsUsersTab *users = testsupport::shownChild<AnalyticsUsersTab>(root);
+                return users && users->list()->isVisible() && users->list()->model()->rowCount() > 0;
+            }));
+            QListView *installs = testsupport::shownChild<AnalyticsUsersTab>(root)->list();
+            QVERIFY(QTest::qWaitForWindowExposed(installs->window()));
+            QTest::mouseClick(installs->viewport(), Qt::LeftButton, {}, installs->visualRect(installs->model()->index(0, 0)).center());
+            QVERIFY(waitFor([root] { return testsupport::shownChild<AnalyticsUserTab>(root); }));
             return;
         }
         const std::optional<AnalyticsTab> tab = analyticsTabFromRaw(screen.mid(QStringLiteral("Analytics ").size()));

@@ -3,7 +3,8 @@
 // a keyword list and the analytics tabs. A page scrolls at the window's right edge (its scroll bar runs along it), and its
 // content column stands at one x with one width whether or not the scroll bar shows: the same on
 // every page of its kind, at the default window and at the smallest. The lines a page draws as
-// dividers are drawn in the divider colour.
+// dividers are drawn in the divider colour. A storefront picker in a row of controls is as tall as
+// the row.
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
@@ -24,9 +25,11 @@
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/PageTabButton.h"
 #include "ui/controls/TextFields.h"
 
+#include <QBoxLayout>
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -181,6 +184,51 @@ QList<QList<int>> tabRowGaps(QWidget *root)
     return out;
 }
 
+// The layout that holds `widget` as one of its own items, searched from `layout` down.
+QBoxLayout *boxHolding(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto *box = qobject_cast<QBoxLayout *>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout *found = boxHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+// Each shown storefront picker of `root` that stands in a row of controls (a search field, a
+// switch, a button) at another height than the row's tallest: the picker's height, the row's and
+// what sets it.
+QStringList pickersOffTheirRow(QWidget *root)
+{
+    QStringList out;
+    for (CountryPicker *picker : root->findChildren<CountryPicker *>()) {
+        if (!picker->isVisible() || !picker->parentWidget())
+            continue;
+        QBoxLayout *row = boxHolding(picker->parentWidget()->layout(), picker);
+        if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
+            continue;
+        QWidget *tallest = nullptr;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget *w = row->itemAt(i)->widget();
+            if (!w || w == picker || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (!tallest || w->height() > tallest->height())
+                tallest = w;
+        }
+        if (tallest && tallest->height() != picker->height())
+            out << QStringLiteral("the picker \"%1\" is %2 tall at y %3-%4, its row %5 (%6)")
+                       .arg(picker->triggerText())
+                       .arg(picker->height())
+                       .arg(picker->mapTo(root, QPoint(0, 0)).y())
+                       .arg(picker->mapTo(root, QPoint(0, picker->height())).y())
+                       .arg(tallest->height())
+                       .arg(QString::fromLatin1(tallest->metaObject()->className()));
+    }
+    return out;
+}
+
 struct ScreenCase {
     const char *name;
     int maxWidth;  // the column's widest, padding left out
@@ -311,13 +359,9 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, window);
-        m_root->resize(window);
-        openScreen(screen);
-        if (QTest::currentTestFailed())
+        QWidget *area = shownScreenArea(screen, window);
+        if (!area)
             return;
-        QVERIFY(testsupport::settleDemoWindow(m_root.get()));
-        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        QVERIFY(area);
         const QList<QList<int>> rows = tabRowGaps(area);
         QVERIFY2(!rows.isEmpty(), qPrintable(screen + QStringLiteral(": no tab row")));
         for (const QList<int> &gaps : rows) {
@@ -329,7 +373,48 @@ private slots:
         }
     }
 
+    // A storefront picker in a row of controls is as tall as the row: the same on every screen that
+    // sets one beside a search field, at the default window and at the smallest.
+    void pickersFillTheirRow_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("window");
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+            for (const char *screen : {"Overview", "Research", "Reverse Lookup", "Reverse Lookup, results", "Apps & lists", "App page", "Keyword list"})
+                QTest::addRow("%s %dx%d", screen, window.width(), window.height()) << QString::fromLatin1(screen) << window;
+    }
+
+    void pickersFillTheirRow()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, window);
+        QWidget *area = shownScreenArea(screen, window);
+        if (!area)
+            return;
+        QVERIFY2(testsupport::shownChild<CountryPicker>(area), qPrintable(screen + QStringLiteral(": no storefront picker")));
+        const QStringList off = pickersOffTheirRow(m_root.get());
+        QVERIFY2(off.isEmpty(), qPrintable(screen + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
+    }
+
 private:
+    // The window's screen area with `screen` shown in a window of `window`, settled; none (and the
+    // test failed) when it could not be shown.
+    QWidget *shownScreenArea(const QString &screen, QSize window)
+    {
+        m_root->resize(window);
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        if (!testsupport::settleDemoWindow(m_root.get())) {
+            QTest::qFail("the window did not settle", __FILE__, __LINE__);
+            return nullptr;
+        }
+        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        if (!area)
+            QTest::qFail("no screen area", __FILE__, __LINE__);
+        return area;
+    }
+
     // Shows `screen` as a user reaches it: a section, a keyword list, the first tracked app's page
     // or its optimizer, or a tab of the first analytics app.
     void openScreen(const QString &screen)

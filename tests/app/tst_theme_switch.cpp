@@ -1,11 +1,13 @@
 // A change of appearance with a screen open repaints every text of it in the new appearance. The
-// whole application on the stand-in's demo account: each section, each tab of one tracked app's
-// page and its optimizer, and each page of one analytics app (with an event's breakdown sheet),
-// every one built in the light appearance and switched to the dark one, and built in the dark one
-// and switched to the light one. After the switch, as when built, every shown text reaches its
-// contrast on what it is drawn on, measured on the drawn pixels: a colour kept from the other
-// appearance (a palette restored by a style sheet set again, a colour written into a style sheet
-// or a rich text when built) reads at 2-4:1 there.
+// whole application on the stand-in's demo account: each section, research with its results, a
+// keyword list, each tab of one tracked app's page and its optimizer, and each page of one
+// analytics app (with an event's breakdown sheet), every one built in the light appearance and
+// switched to the dark one, and built in the dark one and switched to the light one. After the
+// switch, as when built, every shown text reaches its contrast on what it is drawn on, measured on
+// the drawn pixels: a colour kept from the other appearance (a palette restored by a style sheet
+// set again, a colour written into a style sheet or a rich text when built) reads at 2-4:1 there.
+// What tables and lists paint in their rows is measured run by run at one pixel a point, where
+// the thin strokes of small text fall short of their colour.
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "app/Route.h"
@@ -84,6 +86,16 @@ private slots:
                 for (const QString &text : testsupport::lowContrastTextsOfShownWindows() + testsupport::otherAppearanceColoursOfShownWindows(dark))
                     if (!found.contains(text))
                         found << text;
+                // What the tables and lists paint in their rows, run by run.
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    for (QAbstractItemView *view : top->findChildren<QAbstractItemView *>()) {
+                        if (!view->isVisible())
+                            continue;
+                        const QString name = view->accessibleName().isEmpty() ? QString::fromLatin1(view->metaObject()->className()) : view->accessibleName();
+                        for (const QString &run : testsupport::lowContrastRuns(view->viewport()))
+                            if (const QString text = name + QStringLiteral(": ") + run; !found.contains(text))
+                                found << text;
+                    }
             };
             measure();
             for (QAbstractScrollArea *area : root.findChildren<QAbstractScrollArea *>()) {
@@ -130,6 +142,17 @@ private slots:
                 root.router().show(section);
             });
         }
+
+        // Research with its results, and a keyword list: their tables' storefront codes and figures.
+        sweep(QStringLiteral("research results"), [&] {
+            root.router().research(QStringLiteral("habit tracker, daily planner, mood journal"), QStringLiteral("us"));
+        });
+        const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+        QVERIFY(list);
+        sweep(QStringLiteral("keyword list"), [&] {
+            root.router().show(AppSection::apps);
+            root.router().push(Route::list(*list));
+        });
 
         const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
         QVERIFY(app);

@@ -67,11 +67,71 @@ qreal median(QList<qreal> values)
     return values.at(values.size() / 2);
 }
 
-// What one cell draws: all of it, and its texts alone.
+// What one cell draws: all of it, its texts alone, and the first thing drawn from the left (a
+// figure, the badge a figure stands on, or the dash that stands for a missing figure).
 struct Cell {
     std::optional<Span> all;
     std::optional<Span> text;
+    std::optional<Span> first;
+    QString texts;       // its texts, in the order drawn
+    bool marks = false;  // it draws something besides text
 };
+
+// A dash that stands for a missing figure: a cell that draws nothing else.
+bool isPlaceholder(const Cell &cell)
+{
+    const QString text = cell.texts.trimmed();
+    return !cell.marks && !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('-') || c == QChar(0x2013) || c == QChar(0x2014) || c == QChar(0x2212);
+    });
+}
+
+void addToCell(Cell &cell, const DrawnItem &item)
+{
+    widen(cell.all, item.rect.left(), item.rect.right());
+    if (!cell.first || item.rect.left() < cell.first->left)
+        cell.first = Span{item.rect.left(), item.rect.right()};
+    if (!item.isText()) {
+        cell.marks = true;
+        return;
+    }
+    widen(cell.text, item.rect.left(), item.rect.right());
+    cell.texts += item.text;
+}
+
+// Judges a column's placeholders: where its figures (the first thing every other cell draws from
+// the left) share one edge, trailing or leading, a dash that stands for a missing figure stands at
+// that edge too.
+void judgePlaceholders(const QString &table, const QString &caption, const QList<Cell> &drawn, int tolerance, CaptionEdges &out)
+{
+    QList<qreal> lefts, rights;
+    QList<Span> dashes;
+    for (const Cell &c : drawn) {
+        if (isPlaceholder(c))
+            dashes << *c.first;
+        else if (c.first) {
+            lefts << c.first->left;
+            rights << c.first->right;
+        }
+    }
+    if (dashes.isEmpty() || lefts.size() < 2)
+        return;
+    const bool trailing = spread(rights) <= tolerance && spread(lefts) > tolerance;
+    const bool leading = spread(lefts) <= tolerance && spread(rights) > tolerance;
+    if (!trailing && !leading)
+        return;
+    const qreal edge = trailing ? median(rights) : median(lefts);
+    for (const Span &dash : std::as_const(dashes)) {
+        const qreal at = trailing ? dash.right : dash.left;
+        if (std::abs(at - edge) > tolerance)
+            out.strayPlaceholders << QStringLiteral("%1: %2's dash %3 at x %4, its figures %5 at %6")
+                                         .arg(table, caption.isEmpty() ? QStringLiteral("a column") : caption,
+                                              trailing ? QStringLiteral("ends") : QStringLiteral("starts"))
+                                         .arg(std::lround(at))
+                                         .arg(trailing ? QStringLiteral("end") : QStringLiteral("start"))
+                                         .arg(std::lround(edge));
+    }
+}
 
 // Judges one column: its caption's drawn extent against its cells'. A column trails when its
 // cells end at one x with a text (a figure, not a bar or a line drawn after it) and start at
@@ -160,11 +220,11 @@ void judgeItemView(QAbstractItemView *view, QWidget *window, int tolerance, Capt
             const QModelIndex index = view->indexAt(QPoint(int(item.rect.center().x()) - viewportX, int(item.rect.center().y())));
             if (!index.isValid() || index.column() != column)
                 continue;
-            widen(rows[index.row()].all, item.rect.left(), item.rect.right());
-            if (item.isText())
-                widen(rows[index.row()].text, item.rect.left(), item.rect.right());
+            addToCell(rows[index.row()], item);
         }
-        judge(name, model->headerData(column, Qt::Horizontal).toString().toUpper(), caption, rows.values(), tolerance, out);
+        const QString title = model->headerData(column, Qt::Horizontal).toString().toUpper();
+        judge(name, title, caption, rows.values(), tolerance, out);
+        judgePlaceholders(name, title, rows.values(), tolerance, out);
     }
 }
 
@@ -210,9 +270,10 @@ void judgeWidgetTables(QWidget *window, int tolerance, CaptionEdges &out)
             if (at.top() < frame.bottom() || std::abs(at.left() - frame.left()) > tolerance || std::abs(at.right() - frame.right()) > tolerance)
                 continue;
             if (const std::optional<Span> text = labelText(cell, window))
-                cells << Cell{text, text};
+                cells << Cell{text, text, text, cell->text(), false};
         }
         judge(tableName(table), caption->text().toUpper(), labelText(caption, window), cells, tolerance, out);
+        judgePlaceholders(tableName(table), caption->text().toUpper(), cells, tolerance, out);
     }
 }
 
@@ -239,6 +300,7 @@ CaptionEdges captionEdgesOfShownWindows(int tolerance)
         const CaptionEdges one = captionEdgesOf(window, tolerance);
         out.apart << one.apart;
         out.judged << one.judged;
+        out.strayPlaceholders << one.strayPlaceholders;
     }
     return out;
 }

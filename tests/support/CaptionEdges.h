@@ -5,7 +5,9 @@
 // too (a sort glyph after it counts as part of it); one whose cells all start at one x while their
 // ends differ reads as leading, and its caption must start there. Columns whose cells share both
 // edges, or neither (a figure before a bar of fixed width), or that have fewer than two drawn
-// cells, say nothing and are left out.
+// cells, say nothing and are left out. A dash that stands for a missing figure stands where the
+// column's figures do: at their trailing edge when they end at one x, at their leading edge when
+// they start at one.
 //
 // The tables looked at: every shown item view with a shown column header (the kit's data tables
 // and any other), and every table built of widgets: a row of caption labels (small, tracked,
@@ -22,6 +24,9 @@ struct CaptionEdges {
     QStringList apart;
     // Each column that was judged (a caption over cells with one edge), as "table: CAPTION side".
     QStringList judged;
+    // Each dash of a missing figure that stands apart from its column's figures: the table, the
+    // column, and the two x's.
+    QStringList strayPlaceholders;
 };
 
 CaptionEdges captionEdgesOf(QWidget *window, int tolerance = 2);

@@ -165,13 +165,19 @@ QStringList lowContrastRuns(QWidget *widget, int *measured)
     QWidget *window = widget->window();
     const QImage image = renderAtDensity(window, 1);
     const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    // What of the widget shows in the window (a list scrolled inside a page shows a part of it).
+    const QRectF shown = QRectF(widget->visibleRegion().boundingRect().translated(at)).intersected(QRectF(window->rect()));
     QStringList out;
     int count = 0;
     for (const DrawnItem &run : drawnItems(widget)) {
         // A run of symbols alone (a flag, a bullet) is no text to read.
         if (!run.isText() || std::none_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
             continue;
-        const QRectF box = run.rect.translated(at).intersected(QRectF(window->rect()));
+        const QRectF placed = run.rect.translated(at);
+        // A run that shows only in part (cut at the edge of a scrolled view) is left out.
+        if (!shown.contains(placed.adjusted(1, 1, -1, -1)))
+            continue;
+        const QRectF box = placed.intersected(QRectF(window->rect()));
         if (box.width() < 1 || box.height() < 4)
             continue;
         ++count;

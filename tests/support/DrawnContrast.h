@@ -42,7 +42,8 @@ QStringList lowContrastTextsOfShownWindows();
 // strongest pixel is the run's own stroke. Measured at one pixel a point (the window's
 // screenshots, a display without scaling), where the thin strokes of small text fall short of
 // their colour: the runs below 4.5:1 (3:1 for large text), each as its text, size, ratio and
-// colours; `measured` (when given) counts the runs looked at.
+// colours; `measured` (when given) counts the runs looked at. Only the runs that show whole in the
+// window are measured (not those of a list's rows scrolled out of its page).
 QStringList lowContrastRuns(QWidget *widget, int *measured = nullptr);
 
 // The shown widgets of `window` that still hold a theme colour of the other appearance than

@@ -330,25 +330,35 @@ private slots:
     }
 
     // Outside text in a tooltip shows its characters: the model's tooltip role, a delegate's own
-    // tooltip and a header's tooltip alike, in the layer's table and in any view that asks.
+    // tooltip and a header's tooltip alike, in the layer's table and in any view that asks. A
+    // delegate's own tooltip shows through the skeleton delegate around it (the layer's filter
+    // had answered those cells from the tooltip role, so their help never showed), and a cell whose
+    // delegate has none shows the tooltip role there too.
     void toolTipsShowMarkupAsText()
     {
         const QString markup = QStringLiteral("<b>x</b> & <i>note</i>");
-        QStandardItemModel model(1, 2);
+        QStandardItemModel model(1, 4);
         model.setData(model.index(0, 0), QStringLiteral("term"));
         model.setData(model.index(0, 0), markup, Qt::ToolTipRole);
         model.setData(model.index(0, 1), QStringLiteral("help"));
+        model.setData(model.index(0, 3), markup, Qt::ToolTipRole);
         model.setHeaderData(0, Qt::Horizontal, markup, Qt::ToolTipRole);
         DataTableView table;
         table.setModel(&model);
         auto *help = new FunctionDelegate({}, &table);
         help->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("<h1>big</h1>"); });
         table.setItemDelegateForColumn(1, help);
+        auto *inner = new FunctionDelegate({});
+        inner->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("<i>inner</i>"); });
+        table.setItemDelegateForColumn(2, new SkeletonDelegate(inner, 40, &table, &table));
+        table.setItemDelegateForColumn(3, new SkeletonDelegate(new FunctionDelegate({}), 40, &table, &table));
         table.resize(500, 200);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 0))), markup);
         QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 1))), QStringLiteral("<h1>big</h1>"));
+        QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 2))), QStringLiteral("<i>inner</i>"));
+        QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 3))), markup);
         QHeaderView *header = table.horizontalHeader();
         QCOMPARE(toolTipAt(header->viewport(), QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height())), markup);
 

@@ -98,6 +98,8 @@ KeywordsTab::KeywordsTab(AppDetailViewModel &model, TrackedKeywordTableModel &ta
     m_field = new DebouncedTextField(QStringLiteral("Add keywords (comma-separated)"), std::nullopt, 250);
     m_picker = new CountryPicker;
     m_picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // At its ideal width, as tall as the field and the button beside it.
+    m_picker->setFixedHeight(36);
     m_add = new AppButton(QStringLiteral("Add"), QStringLiteral("plus"), AppButtonVariant::primary, AppButtonSize::regular);
     addRow->addWidget(m_field, 1);
     addRow->addWidget(m_picker);

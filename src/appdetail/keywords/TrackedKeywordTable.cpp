@@ -2,12 +2,12 @@
 
 #include "appdetail/AppDetailViewModel.h"
 #include "ui/IconImageCache.h"
-#include "ui/Countries.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
 
@@ -105,14 +105,8 @@ void TrackedKeywordTable::setupColumns()
     setItemDelegateForColumn(M::keywordColumn, keyword);
 
     auto *storefront = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const TrackedKeywordRow *r = rowOf(index);
-        if (!r)
-            return;
-        p.save();
-        p.setFont(appFont(11, 400));
-        p.setPen(Theme::textSecondary());
-        p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, flagEmoji(r->country) + QLatin1Char(' ') + r->country.toUpper());
-        p.restore();
+        if (const TrackedKeywordRow *r = rowOf(index))
+            keywordcells::paintCountry(p, o.rect, r->country);
     });
     setItemDelegateForColumn(M::storefrontColumn, storefront);
 
@@ -152,7 +146,7 @@ void TrackedKeywordTable::setupColumns()
         if (!r)
             return {};
         if (!m_compact && !usesDemandBands(m_model.platform()) && m_popularitySpark->hitTest(cell, pos + cell.topLeft(), index))
-            return QStringLiteral("View popularity history");
+            return tablepaint::popularityTrendHelp(SparklineDelegate::valuesOf(index.data(M::TrendRole)));
         return tablepaint::popularityHelp(pos.x(), m_model.platform(), r->popularity, r->popularitySource, r->demand);
     });
     setItemDelegateForColumn(M::popularityColumn, new SkeletonDelegate(popularity, 100, this, this));
@@ -221,13 +215,7 @@ void TrackedKeywordTable::setupColumns()
         values.reserve(positions.size());
         for (int v : positions)
             values.append(v);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::color(WebSparkline::trendRole(values, false)), 1.5);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.translate(box.topLeft());
-        p.drawPath(WebSparkline::linePath(values, true, box.size()));
+        WebSparkline::paintRankTrend(p, box, values);
         p.restore();
     });
     trend->setClickHandler([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) {

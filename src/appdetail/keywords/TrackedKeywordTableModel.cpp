@@ -2,6 +2,7 @@
 
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/keywords/TrackedKeywordOrder.h"
+#include "keywords/research/PopularityTrend.h"
 #include "ui/table/TableRoles.h"
 
 TrackedKeywordTableModel::TrackedKeywordTableModel(AppDetailViewModel &model, QObject *parent) : QAbstractTableModel(parent), m_model(model)
@@ -114,7 +115,7 @@ QVariant TrackedKeywordTableModel::data(const QModelIndex &index, int role) cons
                 return QStringLiteral("analyzing\u2026");
             if (r->demand)
                 return QString(r->demand->label + QStringLiteral(" demand"));
-            return r->popularity ? QString::number(*r->popularity) : QStringLiteral("\u2013");
+            return populartrend::spokenWithTrend(r->popularity ? QString::number(*r->popularity) : QStringLiteral("\u2013"), r->popularityTrend);
         case difficultyColumn:
             if (r->pending)
                 return QStringLiteral("analyzing\u2026");

@@ -147,6 +147,8 @@ void KeywordListDetailView::build()
     });
     bar->addWidget(m_platform);
     m_country = new CountryPicker({}, addCountry(), addCard);
+    // At its ideal width, as tall as the field, the switch and the button beside it.
+    m_country->setFixedHeight(36);
     connect(m_country, &CountryPicker::selectionChanged, this, [this](const QString &code) {
         m_pickedCountry = code;
         render();

@@ -1,5 +1,6 @@
 #include "keywords/research/KeywordResultsModel.h"
 
+#include "keywords/research/PopularityTrend.h"
 #include "ui/table/TableRoles.h"
 
 #include <QCollator>
@@ -74,7 +75,7 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
                 return QStringLiteral("analyzing\u2026");
             if (result->demand)
                 return QString(result->demand->label + QStringLiteral(" demand"));
-            return number(result->popularity);
+            return populartrend::spokenWithTrend(number(result->popularity), result->popularityTrend);
         case difficultyColumn:
             return result ? number(result->difficulty) : QStringLiteral("analyzing\u2026");
         case verdictColumn:

@@ -143,7 +143,7 @@ void KeywordResultsTable::setupColumns()
         }
         const QPoint viewPos = pos + cell.topLeft();
         if (!m_compact && m_spark->hitTest(cell, viewPos, index))
-            return QStringLiteral("View popularity history");
+            return tablepaint::popularityTrendHelp(SparklineDelegate::valuesOf(index.data(KeywordResultsModel::TrendRole)));
         return tablepaint::popularityHelp(pos.x(), platform, r->popularity, r->popularitySource, r->demand);
     });
     auto *popularitySkeleton = new SkeletonDelegate(popularity, 118, this, this);

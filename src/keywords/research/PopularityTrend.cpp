@@ -1,5 +1,7 @@
 #include "keywords/research/PopularityTrend.h"
 
+#include "ui/table/TablePainters.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -148,6 +150,12 @@ QList<std::optional<int>> values(const QList<PopularityPoint> &points)
     for (const PopularityPoint &p : points)
         out.append(p.value);
     return out;
+}
+
+QString spokenWithTrend(const QString &figure, const std::optional<QList<PopularityPoint>> &trend)
+{
+    const QString spoken = trend ? tablepaint::popularityTrendSpoken(values(*trend)) : QString();
+    return spoken.isEmpty() ? figure : figure + QStringLiteral(", ") + spoken;
 }
 
 } // namespace populartrend

@@ -40,5 +40,8 @@ QList<Datum> isolated(const QList<Datum> &data);
 // At least two points carry a value.
 bool hasTrend(const QList<PopularityPoint> &points);
 QList<std::optional<int>> values(const QList<PopularityPoint> &points);
+// A popularity figure as a screen reader hears it beside its sparkline: "45, falling over the last
+// 8 weeks"; the figure alone without a trend.
+QString spokenWithTrend(const QString &figure, const std::optional<QList<PopularityPoint>> &trend);
 
 } // namespace populartrend

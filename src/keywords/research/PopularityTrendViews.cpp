@@ -48,8 +48,9 @@ PopularityTrendCell::PopularityTrendCell(QList<PopularityPoint> points, QWidget 
     m_spark->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_clickable) {
         setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("View popularity history"));
-        setAccessibleName(QStringLiteral("View popularity history"));
+        const QString help = tablepaint::popularityTrendHelp(populartrend::values(m_spark->points()));
+        setToolTip(help);
+        setAccessibleName(help);
         setFocusPolicy(Qt::TabFocus);
     }
 }

@@ -18,6 +18,7 @@ class PopularityTrendSparkline : public QWidget {
     Q_OBJECT
 public:
     PopularityTrendSparkline(QList<PopularityPoint> points, int width, int height, QWidget *parent = nullptr);
+    const QList<PopularityPoint> &points() const { return m_points; }
     void setOpacity(qreal opacity);
     QSize sizeHint() const override { return size(); }
 
@@ -29,7 +30,8 @@ private:
     qreal m_opacity = 1;
 };
 
-// 48 × 18; a button with "View popularity history" when at least two weeks carry a value.
+// 48 × 18; a button with "View popularity history (last N weeks)" when at least two weeks carry a
+// value.
 class PopularityTrendCell : public QWidget {
     Q_OBJECT
 public:

@@ -34,15 +34,19 @@ Theme::Role WebSparkline::trendRole(const QList<double> &values, bool higherIsBe
     return isRising(values) == higherIsBetter ? Theme::Role::positiveGreen : Theme::Role::negativeRed;
 }
 
-QPainterPath WebSparkline::linePath(const QList<double> &values, bool inverted, QSizeF size)
+QPainterPath WebSparkline::linePath(const QList<double> &values, bool inverted, QSizeF size, double minimumSpan)
 {
     QPainterPath path;
     const qsizetype n = values.size();
     if (n < 2)
         return path;
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    const double min = *lo;
-    const double range = std::max(*hi - min, 0.0001);
+    double min = *lo;
+    double range = std::max(*hi - min, 0.0001);
+    if (range < minimumSpan) {
+        min = (*lo + *hi) / 2 - minimumSpan / 2;
+        range = minimumSpan;
+    }
     const double step = size.width() / double(n - 1);
     for (qsizetype i = 0; i < n; ++i) {
         const double t = (values[i] - min) / range * size.height();
@@ -53,6 +57,20 @@ QPainterPath WebSparkline::linePath(const QList<double> &values, bool inverted, 
             path.lineTo(p);
     }
     return path;
+}
+
+void WebSparkline::paintRankTrend(QPainter &painter, const QRectF &box, const QList<double> &positions)
+{
+    if (positions.size() < 2)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Theme::color(trendRole(positions, false)), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(linePath(positions, true, box.size(), rankMinimumSpan).translated(box.topLeft()));
+    painter.restore();
 }
 
 QSize WebSparkline::sizeHint() const { return QSize(int(std::ceil(m_size.width())), int(std::ceil(m_size.height()))); }

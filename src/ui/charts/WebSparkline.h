@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QPainter;
+
 class WebSparkline : public QWidget {
     Q_OBJECT
 public:
@@ -22,8 +24,18 @@ public:
     static bool isRising(const QList<double> &values);
     // positiveGreen when the direction matches `higherIsBetter`, else negativeRed.
     static Theme::Role trendRole(const QList<double> &values, bool higherIsBetter);
-    // The line through the values in a box of `size` (larger values higher unless `inverted`).
-    static QPainterPath linePath(const QList<double> &values, bool inverted, QSizeF size);
+    // The line through the values in a box of `size` (larger values higher unless `inverted`),
+    // scaled from the smallest value to the largest; over at least `minimumSpan` when given, the
+    // values then centred in the box (a small move draws small).
+    static QPainterPath linePath(const QList<double> &values, bool inverted, QSizeF size, double minimumSpan = 0);
+
+    // The span of places a rank trend is drawn over at the least: a wobble of one or two places
+    // draws a small step, not the box's full height (a move of ten places or more fills it).
+    static constexpr double rankMinimumSpan = 10;
+    // A trend of rank positions (lower is better, the best drawn highest) in `box`: the line in
+    // the trend colour, 1.5 wide, round caps and joins, over at least `rankMinimumSpan` places.
+    // Nothing with fewer than two positions.
+    static void paintRankTrend(QPainter &painter, const QRectF &box, const QList<double> &positions);
 
     QSize sizeHint() const override;
     QString summary() const;

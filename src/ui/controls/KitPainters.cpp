@@ -171,12 +171,12 @@ void paintScoreChip(QPainter &p, const QRectF &box, std::optional<qint64> value,
     p.restore();
 }
 
-void paintMissingDash(QPainter &p, const QRectF &box)
+void paintMissingDash(QPainter &p, const QRectF &box, Qt::Alignment alignment)
 {
     p.save();
     p.setFont(appFont(13, 400));
     p.setPen(Theme::textTertiary());
-    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("-"));
+    p.drawText(box, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("-"));
     p.restore();
 }
 
@@ -185,7 +185,9 @@ void paintMetricBadge(QPainter &p, const QRectF &box, std::optional<qint64> valu
 {
     const bool belowFloor = isBelowFloor(value, source);
     if (!value && !belowFloor) {
-        paintMissingDash(p, box);
+        // Where the column's figures end: at the number's trailing edge (a badge sized to its dash
+        // alone is that edge).
+        paintMissingDash(p, QRectF(box.left(), box.top(), std::min(numberWidth, box.width()), box.height()), Qt::AlignRight);
         return;
     }
     p.save();

@@ -93,7 +93,8 @@ void paintDemandMeter(QPainter &painter, const QRectF &box, std::optional<qint64
 void paintSkeletonBar(QPainter &painter, const QRectF &rect, qreal opacity);
 
 // ---- dash ---------------------------------------------------------------------------------------------
-// The tertiary "-" of a cell without a value (appFont 13), at the left edge of `box`.
-void paintMissingDash(QPainter &painter, const QRectF &box);
+// The tertiary "-" of a cell without a value (appFont 13), at the left edge of `box` (or at the
+// edge `alignment` names: where the figures it stands in for are set).
+void paintMissingDash(QPainter &painter, const QRectF &box, Qt::Alignment alignment = Qt::AlignLeft);
 
 } // namespace kit

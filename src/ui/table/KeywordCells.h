@@ -1,5 +1,5 @@
 #pragma once
-// The cells the keyword tables (research results, keyword lists) draw alike: the term, the
+// The cells the keyword tables (research results, keyword lists, tracked keywords) draw alike: the term, the
 // storefront code with its flag, the ranking apps as an icon stack (or the "View" link when the
 // store listed none), the icons from the shared cache, and the remove mark column.
 #include "ui/table/TableDelegates.h"
@@ -25,7 +25,7 @@ void repaintOnIcons(DataTableView *table);
 
 // The term in the tables' keyword face, elided at the cell's end.
 void paintTerm(QPainter &p, const QRect &cell, const QString &term);
-// The flag and the upper-case code; returns the drawn text's width.
+// The flag and the upper-case code (11, medium, secondary text); returns the drawn text's width.
 int paintCountry(QPainter &p, const QRect &cell, const QString &code);
 // The accent "View" link with its stack glyph.
 void paintViewLink(QPainter &p, const QRect &cell);

@@ -181,6 +181,9 @@ SkeletonDelegate::SkeletonDelegate(QAbstractItemDelegate *inner, int barWidth, Q
 {
     if (inner && !inner->parent())
         inner->setParent(this);
+    // Its cells' tooltips are answered here (the table layer's filter would answer them from the
+    // tooltip role, past the help of the delegate inside).
+    setProperty("qmOwnToolTips", true);
     // Repaint while bars were drawn recently; the opacity itself comes from the wall clock so
     // every bar pulses in step.
     m_pulse->setStartValue(0.0);
@@ -236,6 +239,11 @@ bool SkeletonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
 
 bool SkeletonDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
+    if (event->type() == QEvent::ToolTip && (!m_inner || !m_inner->property("qmOwnToolTips").toBool())) {
+        // A delegate without help of its own: the cell's tooltip role, plainly.
+        showPlainToolTip(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(), view->visualRect(index));
+        return true;
+    }
     if (isPending(index) || !m_inner) {
         QToolTip::hideText();
         return true;

@@ -132,6 +132,8 @@ public:
     // Pending rows that carry tableroles::RowNoteRole show no bars.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    // The help of the delegate inside (none while the row is pending), or the cell's tooltip role
+    // when that delegate has no help of its own; shown plainly.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -126,6 +126,31 @@ bool hasTrend(const QList<std::optional<int>> &values)
     return false;
 }
 
+QString popularityTrendWindow(const QList<std::optional<int>> &values)
+{
+    return values.size() == 1 ? QStringLiteral("last week") : QStringLiteral("last %1 weeks").arg(values.size());
+}
+
+QString popularityTrendHelp(const QList<std::optional<int>> &values)
+{
+    return QStringLiteral("View popularity history (") + popularityTrendWindow(values) + QLatin1Char(')');
+}
+
+QString popularityTrendSpoken(const QList<std::optional<int>> &values)
+{
+    if (!hasTrend(values))
+        return {};
+    std::optional<int> first, last;
+    for (const auto &v : values)
+        if (v) {
+            if (!first)
+                first = v;
+            last = v;
+        }
+    const QString direction = *last < *first ? QStringLiteral("falling") : *last > *first ? QStringLiteral("rising") : QStringLiteral("level");
+    return direction + QStringLiteral(" over the ") + popularityTrendWindow(values);
+}
+
 // The dash a trend cell shows when there are too few values to draw a line.
 static void paintNoTrend(QPainter &p, const QRectF &rect)
 {

@@ -54,6 +54,16 @@ QString popularityHelp(int x, StorePlatform platform, std::optional<int> popular
 bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity = 1);
 // At least two weeks carry a value.
 bool hasTrend(const QList<std::optional<int>> &values);
+// The weeks that sparkline draws, one a value, as said where it is read: "last 8 weeks". The
+// tables get histories of different lengths (research the year, a tracked app's keywords two
+// months), so the same term can rise over one and fall over the other: each says which it drew.
+QString popularityTrendWindow(const QList<std::optional<int>> &values);
+// Its help text and accessible name: "View popularity history (last 8 weeks)".
+QString popularityTrendHelp(const QList<std::optional<int>> &values);
+// What a screen reader hears of it after the figure, by the sparkline's colour rule: "falling over
+// the last 8 weeks" (red: the last value below the first), "rising ..." or "level ..." (green);
+// empty without a trend.
+QString popularityTrendSpoken(const QList<std::optional<int>> &values);
 // The series' line fitted to its own range in `rect` (WebSparkline::linePath, values without a
 // number left out), green when it ends at or above where it began, else red; "-" with fewer than
 // two values. Returns false when it drew the dash.

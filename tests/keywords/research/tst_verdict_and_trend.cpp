@@ -139,6 +139,31 @@ private slots:
         QVERIFY(qAlpha(image.pixel(46, 1)) > 0);    // the dot at (46.5, 1.5)
         QCOMPARE(qAlpha(image.pixel(24, 9)), 0);    // a gap between the two runs
     }
+
+    // A sparkline says the weeks it draws, and what a screen reader hears follows its colour
+    // (red when the last value is below the first, whatever lies between).
+    void sparklineSaysItsWindow_data()
+    {
+        QTest::addColumn<QList<std::optional<int>>>("values");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("eight weeks up") << QList<std::optional<int>>{V(40), V(45), V(), V(38), V(41), V(42), V(44), V(46)}
+                                        << "View popularity history (last 8 weeks)" << "rising over the last 8 weeks";
+        QTest::newRow("falling though the last step rises") << QList<std::optional<int>>{V(80), V(70), V(50), V(60)}
+                                                            << "View popularity history (last 4 weeks)" << "falling over the last 4 weeks";
+        QTest::newRow("level, missing weeks around") << QList<std::optional<int>>{V(), V(30), V(), V(30), V()}
+                                                     << "View popularity history (last 5 weeks)" << "level over the last 5 weeks";
+        QTest::newRow("one week: no trend to hear") << QList<std::optional<int>>{V(50)} << "View popularity history (last week)" << "";
+    }
+
+    void sparklineSaysItsWindow()
+    {
+        QFETCH(QList<std::optional<int>>, values);
+        QFETCH(QString, help);
+        QFETCH(QString, spoken);
+        QCOMPARE(tablepaint::popularityTrendHelp(values), help);
+        QCOMPARE(tablepaint::popularityTrendSpoken(values), spoken);
+    }
 };
 
 QTEST_MAIN(TestVerdictAndTrend)

@@ -315,6 +315,57 @@ private slots:
         QVERIFY(WebSparkline::linePath({1}, false, box).isEmpty());
     }
 
+    // A rank trend shows how far it moved: a wobble of a place or two draws a small step in the
+    // middle of the box, a move of ten places or more fills it; the best rank stands highest.
+    void rankTrendScale_data()
+    {
+        QTest::addColumn<QList<double>>("positions");
+        QTest::addColumn<double>("height");  // the line's extent in a box 22 high
+        QList<double> wobble, climb;
+        for (int day = 0; day < 400; ++day) {
+            wobble << 9 + (day * 7) % 3;       // #9 to #11 for 400 days
+            climb << 1 + (day * 7) % 11;       // #1 to #11
+        }
+        QTest::newRow("two places over 400 days") << wobble << 22 * 2 / 10.0;
+        QTest::newRow("ten places over 400 days") << climb << 22.0;
+        QTest::newRow("one place") << QList<double>{30, 31} << 22 / 10.0;
+        QTest::newRow("a hundred places") << QList<double>{120, 20, 60} << 22.0;
+        QTest::newRow("unchanged") << QList<double>{7, 7, 7} << 0.0;
+    }
+
+    void rankTrendScale()
+    {
+        QFETCH(QList<double>, positions);
+        QFETCH(double, height);
+        const QSizeF box(66, 22);
+        const QRectF line = WebSparkline::linePath(positions, true, box, WebSparkline::rankMinimumSpan).boundingRect();
+        QVERIFY2(std::abs(line.height() - height) < 0.01, qPrintable(QStringLiteral("%1 high").arg(line.height())));
+        // Centred in the box when it moved less than the span.
+        if (height < 22)
+            QVERIFY2(std::abs(line.center().y() - 11) < 0.01, qPrintable(QStringLiteral("centred at %1").arg(line.center().y())));
+        // As drawn: the rows of the box the line inks.
+        QImage image(box.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            WebSparkline::paintRankTrend(p, QRectF(QPointF(0, 0), box), positions);
+        }
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 64) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY(bottom >= top);
+        const int inked = bottom - top + 1;
+        // The 1.5-wide pen adds about a pixel and a half to the line's extent (cut at the box).
+        QVERIFY2(inked >= std::floor(height) && inked <= std::min(22.0, std::ceil(height) + 3), qPrintable(QStringLiteral("%1 rows inked").arg(inked)));
+        // The best rank stands highest: the first point of a series that worsened lies above its last.
+        const QPainterPath path = WebSparkline::linePath({10, 12}, true, box, WebSparkline::rankMinimumSpan);
+        QVERIFY(path.elementAt(0).y < path.elementAt(1).y);
+    }
+
     void barScale_data()
     {
         QTest::addColumn<QList<double>>("values");
