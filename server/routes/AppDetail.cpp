@@ -100,14 +100,6 @@ qint64 num(const Row &row, const char *key)
     return row.value(QString::fromLatin1(key)).toLongLong();
 }
 
-// The days of an owned app's store series that ends `through`: from the app's first release (the
-// store has no figures of it before), 400 at most.
-int storeSeriesDays(const Row &app, const QDate &through)
-{
-    const QDate first = appFirstRelease(str(app, "name")).day;
-    return int(std::clamp<qint64>(first.daysTo(through) + 1, 1, kLongHistoryDays));
-}
-
 // An owned app's keyword import, once its time has come. (A keyword's check needs no landing: its
 // time is worked out from when it was due, keywordCheckedAt().)
 void settle(Api &api, const Row &app)
@@ -214,7 +206,7 @@ QJsonObject variantAppStorePanel(Api &api, const Row &app, const std::optional<Q
     // user's own apps have App Store Connect figures.
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android"))
-        return fullAppStorePanel(app, device, variant, storeSeriesDays(app, appStoreThrough(today)), today, appOwnListingChanges(api, app, today));
+        return fullAppStorePanel(app, device, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, appOwnListingChanges(api, app, today));
     return appStorePanel(app, device, today);
 }
 
@@ -383,7 +375,7 @@ QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate 
         return variant >= PanelVariant::playReady ? playPanel(app, variant, today, siteAddress) : playConsolePanel(app, today);
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0)
-        return fullAppStorePanel(app, std::nullopt, variant, storeSeriesDays(app, appStoreThrough(today)), today, ownChanges);
+        return fullAppStorePanel(app, std::nullopt, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, ownChanges);
     return appStorePanel(app, std::nullopt, today);
 }
 

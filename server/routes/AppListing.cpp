@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -68,12 +70,13 @@ std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64
 
 // The day an outdated copy was last read: such a copy is read again only every few weeks, on
 // days of its own (a cycle from a fixed day), and a read shows up three days later; so its sync
-// day stays what it was until the next read shows.
-QDate staleSyncDay(const QString &seed, const QDate &today)
+// day stays what it was until the next read shows. A new release of the app is read at once, on
+// the day it came out: a copy is never older than the version it shows.
+QDate staleSyncDay(const QString &seed, const QString &name, const QDate &today)
 {
     const int every = stableInt({seed, u"stale-reads"}, 18, 24);
     const QDate first = kMadeUpHistoryFrom.addDays(stableInt({seed, u"stale-reads-start"}, 0, every - 1));
-    return first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every);
+    return std::max(first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every), appReleaseOn(name, today).day);
 }
 
 } // namespace
@@ -141,8 +144,8 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     AppListing l;
     l.title = name;
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
-    l.stale = variant >= 2;
-    const QDate day = l.stale ? staleSyncDay(seed, today) : today;
+    const QDate day = variant >= 2 ? staleSyncDay(seed, name, today) : today;
+    l.stale = day < today;
     l.syncedAt = storeSyncedAtText(day);
     // The subtitle the listing had when it was read.
     l.subtitle = ownListingAt(api, app, listingReadAt(api, l.syncedAt)).secondLine;
