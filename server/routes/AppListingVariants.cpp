@@ -80,7 +80,7 @@ qint64 changeId(qint64 appId, int kind, qint64 n)
 
 // The screenshots change of release `number`: the count before and after it, with the one it
 // added (none when it took one away).
-QJsonObject screenshotsChange(const QString &site, const Row &app, const QString &country, qint64 number)
+QJsonObject listingVariantsScreenshotsChange(const QString &site, const Row &app, const QString &country, qint64 number)
 {
     const int before = ownScreenshotsAfter(number - 1), after = ownScreenshotsAfter(number);
     QJsonObject o = change(QStringLiteral("screenshots"), before, after);
@@ -125,7 +125,7 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
         dated.append(item(changeId(id, int(OwnListingChange::release), c.day.toJulianDay()), name, icon, true, country, c,
                           QJsonArray{change(QStringLiteral("version"), before.version, release.version),
                                      change(QStringLiteral("release_notes"), ownReleaseNotesOf(app, before), ownReleaseNotesOf(app, release)),
-                                     screenshotsChange(api.siteAddress(), app, country, release.number)}));
+                                     listingVariantsScreenshotsChange(api.siteAddress(), app, country, release.number)}));
     }
     QList<QJsonObject> descriptions;
     for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::description, from, until))

@@ -21,44 +21,44 @@ namespace standin {
 
 namespace {
 
-QString historyText(const Row &row, const char *key)
+QString listingHistoryText(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
 }
 
 // A kind of listing change recurring on a calendar of the app's own: one cycle of `days` days
 // after another from `first`, the change `offset` days into each.
-struct HistoryCycle {
+struct ListingHistoryCycle {
     QDate first;
     int days;
 };
 
-HistoryCycle historyCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
+ListingHistoryCycle listingHistoryCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
 {
     const int days = stableInt({name, what, u"cycle"}, shortest, longest);
-    return HistoryCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
+    return ListingHistoryCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
 }
 
-HistoryCycle ownCycleOf(const QString &name)
+ListingHistoryCycle listingHistoryOwnCycle(const QString &name)
 {
-    return historyCycleOf(name, u"own-listing", 22, 26);
+    return listingHistoryCycleOf(name, u"own-listing", 22, 26);
 }
 
-HistoryCycle rivalCycleOf(const QString &rival)
+ListingHistoryCycle listingHistoryRivalCycle(const QString &rival)
 {
-    return historyCycleOf(rival, u"rival-listing", 16, 20);
+    return listingHistoryCycleOf(rival, u"rival-listing", 16, 20);
 }
 
-constexpr int kDescriptionOffset = 3;
+constexpr int kListingHistoryDescriptionOffset = 3;
 
-int secondLineOffsetOf(const QString &name, const HistoryCycle &c)
+int listingHistorySecondLineOffset(const QString &name, const ListingHistoryCycle &c)
 {
     return stableInt({name, u"second-line-offset"}, 11, c.days - 9);
 }
 
 // When the morning check captured a change: during the check, at the app's own minutes past six,
 // or late (read again later that morning, hours after it).
-QTime captureTimeOf(const QString &name, const QString &what, bool late)
+QTime listingHistoryCaptureTime(const QString &name, const QString &what, bool late)
 {
     const int hour = late ? stableInt({name, what, u"capture-hour"}, 8, 11) : kStoreCheckHour;
     return QTime(hour, stableInt({name, what, u"capture-minute"}, 1, 59));
@@ -66,13 +66,13 @@ QTime captureTimeOf(const QString &name, const QString &what, bool late)
 
 // The captures of a cycle's change `offset` days into each cycle, from the day `from` through the
 // instant `until`, oldest first; `what` names the change for its capture time.
-QList<ListingCapture> cycleCaptures(const HistoryCycle &c, int offset, const QDate &from, const QDateTime &until, const QString &name,
+QList<ListingCapture> listingHistoryCycleCaptures(const ListingHistoryCycle &c, int offset, const QDate &from, const QDateTime &until, const QString &name,
                                     const QString &what, bool late)
 {
     QList<ListingCapture> out;
     const qint64 firstNumber = std::max<qint64>(0, (c.first.daysTo(from) - offset) / c.days - 1);
     for (qint64 n = firstNumber;; ++n) {
-        const ListingCapture capture{n, c.first.addDays(n * c.days + offset), captureTimeOf(name, what + QString::number(n), late)};
+        const ListingCapture capture{n, c.first.addDays(n * c.days + offset), listingHistoryCaptureTime(name, what + QString::number(n), late)};
         if (capture.day > until.date())
             break;
         if (capture.day >= from && capture.at() <= until)
@@ -82,19 +82,19 @@ QList<ListingCapture> cycleCaptures(const HistoryCycle &c, int offset, const QDa
 }
 
 // The number of the latest capture of a cycle's change at or before `at`; none before the first.
-std::optional<qint64> latestCapture(const HistoryCycle &c, int offset, const QDateTime &at, const QString &name, const QString &what, bool late)
+std::optional<qint64> listingHistoryLatestCapture(const ListingHistoryCycle &c, int offset, const QDateTime &at, const QString &name, const QString &what, bool late)
 {
     const qint64 since = c.first.addDays(offset).daysTo(at.date());
     if (since < 0)
         return std::nullopt;
     qint64 n = since / c.days;
-    if (c.first.addDays(n * c.days + offset) == at.date() && captureTimeOf(name, what + QString::number(n), late) > at.time())
+    if (c.first.addDays(n * c.days + offset) == at.date() && listingHistoryCaptureTime(name, what + QString::number(n), late) > at.time())
         --n;
     return n >= 0 ? std::optional<qint64>(n) : std::nullopt;
 }
 
 // What kind of own change it is, as its capture times name it.
-const char *ownChangeName(OwnListingChange kind)
+const char *listingHistoryChangeName(OwnListingChange kind)
 {
     switch (kind) {
     case OwnListingChange::secondLine:
@@ -109,13 +109,13 @@ const char *ownChangeName(OwnListingChange kind)
     return "release";
 }
 
-int ownChangeOffset(const QString &name, OwnListingChange kind)
+int listingHistoryChangeOffset(const QString &name, OwnListingChange kind)
 {
     switch (kind) {
     case OwnListingChange::secondLine:
-        return secondLineOffsetOf(name, ownCycleOf(name));
+        return listingHistorySecondLineOffset(name, listingHistoryOwnCycle(name));
     case OwnListingChange::description:
-        return kDescriptionOffset;
+        return kListingHistoryDescriptionOffset;
     case OwnListingChange::gbPrice:
     case OwnListingChange::release:
         break;
@@ -123,25 +123,25 @@ int ownChangeOffset(const QString &name, OwnListingChange kind)
     return 0;
 }
 
-std::optional<qint64> latestOwnChange(const QString &name, OwnListingChange kind, const QDateTime &at)
+std::optional<qint64> listingHistoryLatestOwnChange(const QString &name, OwnListingChange kind, const QDateTime &at)
 {
-    return latestCapture(ownCycleOf(name), ownChangeOffset(name, kind), at, name, QString::fromLatin1(ownChangeName(kind)),
+    return listingHistoryLatestCapture(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), at, name, QString::fromLatin1(listingHistoryChangeName(kind)),
                          kind == OwnListingChange::description);
 }
 
 // A release is captured at the morning's read of the day it came out.
-QTime releaseCaptureTime()
+QTime listingHistoryReleaseTime()
 {
     return QTime(kStoreCheckHour, 0);
 }
 
-StoreAppTexts ownTexts(const Row &app)
+StoreAppTexts listingHistoryTexts(const Row &app)
 {
-    return storeAppTexts(historyText(app, "platform"), historyText(app, "store_id"), historyText(app, "name"));
+    return storeAppTexts(listingHistoryText(app, "platform"), listingHistoryText(app, "store_id"), listingHistoryText(app, "name"));
 }
 
 // Two texts a field goes back and forth between, the first after every even change.
-QString alternating(qint64 n, const QString &even, const QString &odd)
+QString listingHistoryAlternating(qint64 n, const QString &even, const QString &odd)
 {
     return n % 2 == 0 ? even : odd;
 }
@@ -156,12 +156,12 @@ QString ListingCapture::timeText() const
 QList<ListingCapture> ownListingCaptures(const QString &name, OwnListingChange kind, const QDate &from, const QDateTime &until)
 {
     if (kind != OwnListingChange::release)
-        return cycleCaptures(ownCycleOf(name), ownChangeOffset(name, kind), from, until, name, QString::fromLatin1(ownChangeName(kind)),
+        return listingHistoryCycleCaptures(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), from, until, name, QString::fromLatin1(listingHistoryChangeName(kind)),
                              kind == OwnListingChange::description);
     QList<ListingCapture> out;
     const QList<AppRelease> releases = appReleases(name, from, until.date());
     for (auto it = releases.crbegin(); it != releases.crend(); ++it) {
-        const ListingCapture capture{it->number, it->day, releaseCaptureTime()};
+        const ListingCapture capture{it->number, it->day, listingHistoryReleaseTime()};
         if (capture.at() <= until)
             out.append(capture);
     }
@@ -170,15 +170,15 @@ QList<ListingCapture> ownListingCaptures(const QString &name, OwnListingChange k
 
 QString ownSecondLineAfter(const Row &app, qint64 n)
 {
-    const StoreAppTexts texts = ownTexts(app);
-    return historyText(app, "platform") == QLatin1String("android") ? alternating(n, texts.shortDescription, texts.earlierShortDescription)
-                                                                     : alternating(n, texts.subtitle, texts.earlierSubtitle);
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    return listingHistoryText(app, "platform") == QLatin1String("android") ? listingHistoryAlternating(n, texts.shortDescription, texts.earlierShortDescription)
+                                                                     : listingHistoryAlternating(n, texts.subtitle, texts.earlierSubtitle);
 }
 
 QString ownDescriptionAfter(const Row &app, qint64 n)
 {
-    const StoreAppTexts texts = ownTexts(app);
-    return alternating(n, texts.description, texts.earlierDescription);
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    return listingHistoryAlternating(n, texts.description, texts.earlierDescription);
 }
 
 double ownGbPriceAfter(qint64 n)
@@ -194,8 +194,8 @@ int ownScreenshotsAfter(qint64 release)
 
 QString ownReleaseNotesOf(const Row &app, const AppRelease &release)
 {
-    const QString name = historyText(app, "name");
-    const StoreAppTexts texts = ownTexts(app);
+    const QString name = listingHistoryText(app, "name");
+    const StoreAppTexts texts = listingHistoryTexts(app);
     const QString subject = texts.reviewSubject;
     // What the release changed: the second of the app's words, else its search.
     const QString feature = texts.field.value(1, texts.field.isEmpty() ? QStringLiteral("search") : texts.field.first());
@@ -209,10 +209,10 @@ QString ownReleaseNotesOf(const Row &app, const AppRelease &release)
 
 OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at)
 {
-    const QString name = historyText(app, "name");
+    const QString name = listingHistoryText(app, "name");
     OwnListingState s;
     // The release captured at or before the instant: the one of its day from the morning's read on.
-    s.release = appReleaseOn(name, at.time() >= releaseCaptureTime() ? at.date() : at.date().addDays(-1));
+    s.release = appReleaseOn(name, at.time() >= listingHistoryReleaseTime() ? at.date() : at.date().addDays(-1));
     s.releaseNotes = ownReleaseNotesOf(app, s.release);
     if (listingVariantOf(api, app) == ListingVariant::quiet) {
         // A listing that never changed keeps what it had.
@@ -222,7 +222,7 @@ OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at)
         s.gbPrice = ownGbPriceAfter(0);
         return s;
     }
-    const auto after = [&](OwnListingChange kind) { return latestOwnChange(name, kind, at).value_or(-1); };
+    const auto after = [&](OwnListingChange kind) { return listingHistoryLatestOwnChange(name, kind, at).value_or(-1); };
     s.screenshots = ownScreenshotsAfter(s.release.number);
     s.description = ownDescriptionAfter(app, after(OwnListingChange::description));
     s.secondLine = ownSecondLineAfter(app, after(OwnListingChange::secondLine));
@@ -239,9 +239,9 @@ QDateTime listingReadAt(Api &api, const QString &syncedAt)
 
 RivalListingCaptures rivalListingCaptures(const QString &rival, const QDate &from, const QDateTime &until)
 {
-    const HistoryCycle cycle = rivalCycleOf(rival);
-    return RivalListingCaptures{cycleCaptures(cycle, 0, from, until, rival, QStringLiteral("icon"), false),
-                                cycleCaptures(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, until, rival, QStringLiteral("baseline"), false)};
+    const ListingHistoryCycle cycle = listingHistoryRivalCycle(rival);
+    return RivalListingCaptures{listingHistoryCycleCaptures(cycle, 0, from, until, rival, QStringLiteral("icon"), false),
+                                listingHistoryCycleCaptures(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, until, rival, QStringLiteral("baseline"), false)};
 }
 
 int rivalIconVersionAfter(qint64 n)
@@ -253,17 +253,17 @@ int rivalIconVersionAfter(qint64 n)
 QString rivalDescriptionAfter(const QString &platform, const QString &storeId, const QString &rival, qint64 n)
 {
     const StoreAppTexts texts = storeAppTexts(platform, storeId, rival);
-    return alternating(n, texts.description, texts.earlierDescription);
+    return listingHistoryAlternating(n, texts.description, texts.earlierDescription);
 }
 
 QString rivalGermanSubtitleAfter(qint64 n)
 {
-    return alternating(n, QStringLiteral("Planer & Fokus"), QStringLiteral("Wochenplaner"));
+    return listingHistoryAlternating(n, QStringLiteral("Planer & Fokus"), QStringLiteral("Wochenplaner"));
 }
 
 QTime rivalGermanCaptureTime(const QString &rival, qint64 n)
 {
-    return captureTimeOf(rival, QStringLiteral("de") + QString::number(n), false);
+    return listingHistoryCaptureTime(rival, QStringLiteral("de") + QString::number(n), false);
 }
 
 } // namespace standin
