@@ -12,9 +12,9 @@
 //     from a competitor the app tracks;
 //   - a listing's history is a chain: each change of a field in a market starts from what the
 //     change before it left, and none sets the value the field already had;
-//   - a listing shows what it was at its read: the page's own listing and each market listing
-//     show, of every field their market's timeline changes, what the newest change captured by
-//     their read left, and what the first change after it starts from;
+//   - a listing shows what it was at its read: the page's own listing, each market listing and
+//     the optimizer's live copy show, of every field their market's timeline changes, what the
+//     newest change captured by their read left, and what the first change after it starts from;
 //   - an app's texts are its own: its description names what it is for, its reviews are not
 //     another app's word for word, and a review's stars and title tell one story;
 //   - an app has one release history: its page's version, its timeline's release, its market
@@ -610,7 +610,7 @@ Violations listingHistoryIsAChain(RouteWalk &walk)
 QJsonValue listedValue(const QJsonObject &listing, const QString &field)
 {
     if (field == QLatin1String("screenshots"))
-        return listing[QLatin1String("screenshots")].toArray().size();
+        return listing[QLatin1String("screenshots")].isArray() ? QJsonValue(listing[QLatin1String("screenshots")].toArray().size()) : QJsonValue(QJsonValue::Undefined);
     return listing[field == QLatin1String("title") ? QStringLiteral("name") : field];
 }
 
@@ -657,6 +657,17 @@ Violations aListingShowsWhatItWasAtItsRead(RouteWalk &walk)
             listingAgreesAtItsRead(p, QStringLiteral("the %1 listing").arg(l[QLatin1String("country")].toString()), l.toObject(),
                                    l[QLatin1String("country")].toString(), out);
         }
+        // The optimizer's live copy of its own storefront: its subtitle is the listing's second
+        // line (a Google Play app's short description, with its description).
+        const QJsonObject live = walk.get(QStringLiteral("apps/%1/optimize").arg(app[QLatin1String("id")].toInteger()))[QLatin1String("live")].toObject();
+        if (live.isEmpty())
+            continue;
+        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+        QJsonObject copy{{QStringLiteral("synced_at"), live[QLatin1String("synced_at")]}, {QStringLiteral("name"), live[QLatin1String("title")]},
+                         {play ? QStringLiteral("short_description") : QStringLiteral("subtitle"), live[QLatin1String("subtitle")]}};
+        if (play)
+            copy.insert(QStringLiteral("description"), live[QLatin1String("description")]);
+        listingAgreesAtItsRead(p, QStringLiteral("the optimizer's live copy"), copy, app[QLatin1String("country")].toString(), out);
     }
     if (listings < 30)
         out << QStringLiteral("only %1 market listings").arg(listings);

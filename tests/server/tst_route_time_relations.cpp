@@ -575,11 +575,12 @@ QString weekOf(const QDate &day)
     return day.addDays(1 - day.dayOfWeek()).toString(Qt::ISODate);
 }
 
-// One week's popularity of a keyword as a route shows it, kept by "term country platform | week";
+// One week's popularity of a keyword as a route shows it, kept by "popularity | term country
+// platform | week";
 // a route that tells another figure for a week another route told the same day is `out`'s.
 void weekShown(PastDays &shown, const QString &route, const QString &keyword, const QString &week, const QJsonValue &value, Found &out)
 {
-    const QString key = keyword + QStringLiteral(" | ") + week;
+    const QString key = QStringLiteral("popularity | ") + keyword + QStringLiteral(" | ") + week;
     const QJsonValue v = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     const auto known = shown.constFind(key);
     if (known != shown.cend() && *known != v)
@@ -638,6 +639,52 @@ PastDays popularityWeeksOn(RouteWalk &demo, const QDate &day, Found &out)
             if (result[QLatin1String("popularity_trend")].isArray())
                 weekShown(shown, QStringLiteral("research's popularity"), keyword, week, result[QLatin1String("popularity")], out);
         }
+    }
+    return shown;
+}
+
+// ---- the same data folder on two days -----------------------------------------------------------
+
+// The first day of a relation over two days: the fixed day, or the real today's date.
+QDate firstDayOf(bool realToday)
+{
+    return realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
+}
+
+// What the demo shows on two days: its data folder served on the first day of the relation, then
+// by a second stand-in on the same folder `later` days after, each read by `shownOn` (the day
+// it is asked on, the first day, and what the first day showed). Every past figure shown on both
+// that reads otherwise the second time goes to `out` under its kind and `again`; the two days'
+// figures and how many both showed.
+struct ShownOnTwoDays {
+    PastDays first, later;
+    int shared = 0;
+};
+ShownOnTwoDays shownOnTwoDays(bool realToday, int later,
+                              const std::function<PastDays(RouteWalk &, const QDate &, const QDate &, const PastDays &, Found &)> &shownOn,
+                              const QString &again, Found &out)
+{
+    ShownOnTwoDays shown;
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        out[QStringLiteral("a data folder")] << QStringLiteral("no temporary folder");
+        return shown;
+    }
+    const QDate day = firstDayOf(realToday);
+    for (const int after : {0, later}) {
+        RouteWalk demo(folder.path(), day.addDays(after));
+        (after == 0 ? shown.first : shown.later) = shownOn(demo, day.addDays(after), day, shown.first, out);
+        if (!demo.failures().isEmpty())
+            out[QStringLiteral("the walk's failures")] << demo.failures();
+    }
+    for (auto it = shown.first.cbegin(); it != shown.first.cend(); ++it) {
+        const auto known = shown.later.constFind(it.key());
+        if (known == shown.later.cend())
+            continue;
+        ++shown.shared;
+        if (*known != it.value())
+            out[it.key().section(QStringLiteral(" | "), 0, 0) + QLatin1Char(' ') + again] << QStringLiteral("%1: %2 on %3, %4 %5")
+                       .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*known), again);
     }
     return shown;
 }
@@ -712,26 +759,11 @@ private slots:
     void aPastDayReadsTheSameADayLater()
     {
         QFETCH(bool, realToday);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QDate day = realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
         route_time_relations::Found out;
-        route_time_relations::PastDays first, later;
-        for (const int after : {0, 1}) {
-            testsupport::RouteWalk demo(folder.path(), day.addDays(after));
-            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), day, !realToday, first, out);
-            QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
-        }
-        int shared = 0;
-        for (auto it = first.cbegin(); it != first.cend(); ++it) {
-            const auto again = later.constFind(it.key());
-            if (again == later.cend())
-                continue;
-            ++shared;
-            if (*again != it.value())
-                out[it.key().section(QStringLiteral(" | "), 0, 0) + QStringLiteral(" a day later")] << QStringLiteral("%1: %2 on %3, %4 asked a day later")
-                           .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*again));
-        }
+        const auto [first, later, shared] = route_time_relations::shownOnTwoDays(
+            realToday, 1, [realToday](testsupport::RouteWalk &demo, const QDate &on, const QDate &day, const route_time_relations::PastDays &earlier, route_time_relations::Found &found) {
+                return route_time_relations::pastDaysOn(demo, on, day, !realToday, earlier, found);
+            }, QStringLiteral("asked a day later"), out);
         QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
         // Each kind of past the relation holds the demo to is there to compare.
         for (const char *kind : {"metadata_changes", "change_events", "change_impacts", "funnel markers", "passkey added", "market listing read", "review |"}) {
@@ -751,28 +783,16 @@ private slots:
     void aPastWeekReadsTheSameAWeekLater()
     {
         QFETCH(bool, realToday);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QDate day = realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
         route_time_relations::Found out;
-        route_time_relations::PastDays first, later;
-        for (const int after : {0, 7}) {
-            testsupport::RouteWalk demo(folder.path(), day.addDays(after));
-            (after == 0 ? first : later) = route_time_relations::popularityWeeksOn(demo, day.addDays(after), out);
-            QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
-        }
-        int shared = 0, current = 0;
-        const QString week = route_time_relations::weekOf(day);
-        for (auto it = first.cbegin(); it != first.cend(); ++it) {
-            const auto again = later.constFind(it.key());
-            if (again == later.cend())
-                continue;
-            ++shared;
-            current += it.key().endsWith(week);
-            if (*again != it.value())
-                out[QStringLiteral("a week's popularity a week later")] << QStringLiteral("%1: %2 on %3, %4 a week later")
-                           .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*again));
-        }
+        const auto [first, later, shared] = route_time_relations::shownOnTwoDays(
+            realToday, 7, [](testsupport::RouteWalk &demo, const QDate &on, const QDate &, const route_time_relations::PastDays &, route_time_relations::Found &found) {
+                return route_time_relations::popularityWeeksOn(demo, on, found);
+            }, QStringLiteral("a week later"), out);
+        // The first day's own week is among them: this week's popularity stays what it was.
+        const QDate day = route_time_relations::firstDayOf(realToday);
+        int current = 0;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            current += it.key().endsWith(route_time_relations::weekOf(day)) && later.contains(it.key());
         QVERIFY2(shared > 200 && current > 20, qPrintable(QStringLiteral("%1 weeks shown on both days, %2 of them the first day's own").arg(shared).arg(current)));
         QVERIFY2(out.isEmpty(), testsupport::reportViolations(route_time_relations::foundShown(out)).constData());
     }
