@@ -151,15 +151,12 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     if ((app.firstDay && day < *app.firstDay) || (app.lastDay && day > *app.lastDay))
         return out;
     const int n = installsPerDay(app.inboxId, day);
-    // The texts installs share are made once, not once an install: the day's two versions (the
-    // app's release current that day and the one before it), and (for every day) the systems and
-    // the pairs of user properties.
+    // The texts installs share are made once, not once an install: the day's version (a new
+    // install opens the app's release current that day), and (for every day) the systems and the
+    // pairs of user properties.
     const AppRelease currentRelease = appReleaseOn(app.name, day);
-    const AppRelease previousRelease = appReleaseOn(app.name, day, 1);
     const QString current = sdkVersionText(currentRelease.version);
-    const QString previous = sdkVersionText(previousRelease.version);
     const bool currentPrompts = currentRelease.day >= kRatePromptFrom;
-    const bool previousPrompts = previousRelease.day >= kRatePromptFrom;
     static const auto systems = [](const QString &pattern, int first, int count) {
         QStringList out;
         for (int i = 0; i < count; ++i)
@@ -189,9 +186,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
             continue;
         in.platform = simulatorPlatformOf(app, rng);
-        // Mostly the release current on that day, sometimes the one before it.
-        const bool onPrevious = rng.unit() < 0.2;
-        in.version = onPrevious ? previous : current;
+        // What the store ships that day: the release current then.
+        in.version = current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
         const bool android = in.platform == QLatin1String("android");
@@ -210,7 +206,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
-        in.ratePrompt = (onPrevious ? previousPrompts : currentPrompts) && !android;
+        in.ratePrompt = currentPrompts && !android;
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);

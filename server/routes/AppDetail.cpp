@@ -9,6 +9,7 @@
 // imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
 // Values are made up but stable (stableInt over term, country and store).
 #include "routes/AppDetail.h"
+#include "routes/ListingHistory.h"
 #include "routes/AppListing.h"
 #include "routes/KeywordLists.h"
 
@@ -124,7 +125,7 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
     const std::optional<QDateTime> checked = trackedKeywordCheckedAt(api, k);
     const bool everChecked = checked.has_value();
     const bool pending = !everChecked && nowMs() < num(k, "due_ms");
-    const KeywordFigures figures = keywordFigures(term, country, platform);
+    const KeywordFigures figures = keywordFigures(term, country, platform, today);
     QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
                   {QStringLiteral("country"), country},
@@ -156,7 +157,7 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
             o.insert(QStringLiteral("best"), *best);
         // The keyword's figures as research shows them, with the last eight weeks of its trend.
         insertKeywordFigures(o, figures, platform);
-        if (platform == QLatin1String("ios") && !figures.belowFloor)
+        if (platform == QLatin1String("ios") && figures.trended)
             o.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
         o.insert(QStringLiteral("apps_in_ranking"), leadingRankedApps(api, term, country, platform));
     }
@@ -205,7 +206,7 @@ QJsonObject variantAppStorePanel(Api &api, const Row &app, const std::optional<Q
     // user's own apps have App Store Connect figures.
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android"))
-        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, appOwnListingChanges(api, app, today));
+        return fullAppStorePanel(app, device, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, appOwnListingChanges(api, app, today));
     return appStorePanel(app, device, today);
 }
 
@@ -215,22 +216,28 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QString storeId = str(app, "store_id");
     const QString name = str(app, "name");
     const QDate today = storeToday(api);
+    // The page's listing is its own storefront's as it was at its last read.
+    const QString synced = trackedAppSyncedAt(api, app);
+    const OwnListingState listed = ownListingAt(api, app, listingReadAt(api, synced));
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), storeRating(name, str(app, "country"), today).average},
                         {QStringLiteral("rating_count"), storeRating(name, str(app, "country"), today).count},
-                        {QStringLiteral("version"), appVersionText(name, today)},
-                        {QStringLiteral("synced_at"), trackedAppSyncedAt(api, app)},
+                        {QStringLiteral("version"), listed.release.version},
+                        {QStringLiteral("synced_at"), synced},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
-                        {QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, str(app, "country"))}};
+                        {QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, str(app, "country"), listed.screenshots)}};
     const QString seller = str(app, "seller_name");
     tracked.insert(QStringLiteral("seller_name"), seller.isEmpty() ? QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")) : seller);
     tracked.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
     const QJsonObject extras = appListingExtras(app);
     for (auto it = extras.begin(); it != extras.end(); ++it)
         tracked.insert(it.key(), it.value());
+    tracked.insert(QStringLiteral("description"), listed.description);
+    if (platform == QLatin1String("android"))
+        tracked.insert(QStringLiteral("short_description"), listed.secondLine);
     tracked.insert(QStringLiteral("store_url"), trackedAppStoreUrl(app));
     if (platform != QLatin1String("android")) {
         bool ok = false;
@@ -368,7 +375,7 @@ QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate 
         return variant >= PanelVariant::playReady ? playPanel(app, variant, today, siteAddress) : playConsolePanel(app, today);
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0)
-        return fullAppStorePanel(app, std::nullopt, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, ownChanges);
+        return fullAppStorePanel(app, std::nullopt, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, ownChanges);
     return appStorePanel(app, std::nullopt, today);
 }
 

@@ -1,5 +1,6 @@
 #include "routes/AppListing.h"
 
+#include "routes/ListingHistory.h"
 #include "routes/Routes.h"
 #include "routes/MadeUpCalendar.h"
 #include "routes/StoreDay.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace standin {
 
@@ -67,12 +70,13 @@ std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64
 
 // The day an outdated copy was last read: such a copy is read again only every few weeks, on
 // days of its own (a cycle from a fixed day), and a read shows up three days later; so its sync
-// day stays what it was until the next read shows.
-QDate staleSyncDay(const QString &seed, const QDate &today)
+// day stays what it was until the next read shows. A new release of the app is read at once, on
+// the day it came out: a copy is never older than the version it shows.
+QDate staleSyncDay(const QString &seed, const QString &name, const QDate &today)
 {
     const int every = stableInt({seed, u"stale-reads"}, 18, 24);
     const QDate first = kMadeUpHistoryFrom.addDays(stableInt({seed, u"stale-reads-start"}, 0, every - 1));
-    return first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every);
+    return std::max(first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every), appReleaseOn(name, today).day);
 }
 
 } // namespace
@@ -89,12 +93,12 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
         if (!tracked && country != text(app, "country"))
             return std::nullopt;
-        // The texts of its store page, as the app's page reads them.
-        const StoreAppTexts texts = storeAppTexts(platform, text(app, "store_id"), name);
+        // The texts of its store page as the day's read found them, as the app's page reads them.
+        const OwnListingState read = ownListingAt(api, app, listingReadAt(api, readToday));
         AppListing l;
         l.title = name;
-        l.subtitle = texts.shortDescription;
-        l.description = texts.description;
+        l.subtitle = read.secondLine;
+        l.description = read.description;
         l.syncedAt = readToday;
         l.fromStore = true;
         return l;
@@ -120,7 +124,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         if (const auto field = releasedKeywordField(api, upload, country)) {
             AppListing l;
             l.title = name;
-            l.subtitle = storeAppTexts(platform, text(app, "store_id"), name).subtitle;
+            l.subtitle = ownListingAt(api, app, listingReadAt(api, readToday)).secondLine;
             l.version = field->first;
             l.keywords = field->second;
             l.syncedAt = readToday;
@@ -139,11 +143,12 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
     AppListing l;
     l.title = name;
-    l.subtitle = storeAppTexts(platform, text(app, "store_id"), name).subtitle;
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
-    l.stale = variant >= 2;
-    const QDate day = l.stale ? staleSyncDay(seed, today) : today;
+    const QDate day = variant >= 2 ? staleSyncDay(seed, name, today) : today;
+    l.stale = day < today;
     l.syncedAt = storeSyncedAtText(day);
+    // The subtitle the listing had when it was read.
+    l.subtitle = ownListingAt(api, app, listingReadAt(api, l.syncedAt)).secondLine;
     if (variant == 3)
         l.storeTitle = name + QStringLiteral(" Pro");
     return l;

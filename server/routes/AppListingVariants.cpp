@@ -7,7 +7,8 @@
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
 #include "routes/AppListing.h"
-#include "routes/MadeUpCalendar.h"
+#include "routes/ListingHistory.h"
+#include "routes/StoreDay.h"
 
 #include <QJsonArray>
 
@@ -20,13 +21,10 @@ namespace standin {
 
 namespace {
 
-// The app's prices in its markets, as its listings and its price change read them: free in its
-// own storefront (as the page's listing says), 0.99 or 1.99 in the United Kingdom (its price
-// changes go from one to the other), 2.29 in Germany; and the screenshots of a listing.
-constexpr double kListingVariantsGbPriceBefore = 0.99;
-constexpr double kListingVariantsGbPrice = 1.99;
+// The app's prices in its markets, as its listings and its price changes read them: free in its
+// own storefront (as the page's listing says), what its price test left in the United Kingdom
+// (ListingHistory.h), 2.29 in Germany.
 constexpr double kListingVariantsDePrice = 2.29;
-constexpr int kListingVariantsShots = 3;
 
 QString listingVariantsStr(const Row &row, const char *key)
 {
@@ -43,16 +41,16 @@ QJsonObject change(const QString &field, const QJsonValue &from, const QJsonValu
     return o;
 }
 
-QJsonObject item(qint64 id, const QString &name, const QString &icon, bool self, const QString &country, const QDate &day,
-                 const QString &time, const QJsonArray &changes)
+QJsonObject item(qint64 id, const QString &name, const QString &icon, bool self, const QString &country, const ListingCapture &capture,
+                 const QJsonArray &changes)
 {
     QJsonObject o{{QStringLiteral("id"), id},
                   {QStringLiteral("app_name"), name},
                   {QStringLiteral("app_icon"), icon},
                   {QStringLiteral("is_self"), self},
                   {QStringLiteral("country"), country},
-                  {QStringLiteral("at"), time},
-                  {QStringLiteral("date"), dayText(day)}};
+                  {QStringLiteral("at"), capture.timeText()},
+                  {QStringLiteral("date"), dayText(capture.day)}};
     if (!changes.isEmpty())
         o.insert(QStringLiteral("changes"), changes);
     return o;
@@ -70,88 +68,9 @@ QString secondLineField(const QString &platform)
     return platform == QLatin1String("android") ? QStringLiteral("short_description") : QStringLiteral("subtitle");
 }
 
-// When the store's morning check captured a change: the check's hour and the app's own minutes
-// past it (a late capture, read again later that morning, hours after it).
-QString captureTime(const QString &name, const QString &what, bool late)
-{
-    const int hour = late ? stableInt({name, what, u"capture-hour"}, 8, 11) : 6;
-    return QStringLiteral("%1:%2 UTC").arg(hour, 2, 10, QLatin1Char('0')).arg(stableInt({name, what, u"capture-minute"}, 1, 59), 2, 10, QLatin1Char('0'));
-}
-
-// The notes of the app's release `version`, about what the app is for.
-QString releaseNotesOf(const QString &name, const QString &version, const StoreAppTexts &texts)
-{
-    const QString subject = texts.reviewSubject;
-    // What the release changed: the second of the app's words, else its search.
-    const QString feature = texts.field.value(1, texts.field.isEmpty() ? QStringLiteral("search") : texts.field.first());
-    const char *const notes[] = {"A faster start, and %2 is easier to find.", "New: %2 on the home screen. Fixes for a crash on start.",
-                                 "The %1 syncs sooner, and reminders arrive on time.", "A cleaner %2 screen and smaller fixes.",
-                                 "Dark mode for the %1, and %2 opens in one tap."};
-    return QString::fromLatin1(notes[stableInt({name, version, u"release-notes"}, 0, int(std::size(notes)) - 1)])
-        .replace(QStringLiteral("%1"), subject)
-        .replace(QStringLiteral("%2"), feature);
-}
-
-// The days the timeline lists: the changes of the last 40 days before today (and the release
-// current at their start).
+// The days the timeline lists: the changes of the last 40 days before today captured by now (and
+// the release current at their start).
 constexpr int kListedDays = 40;
-
-// A kind of listing change recurring on a calendar of the app's own: one cycle of `days` days
-// after another from `first`, the change `offset` days into each, so a change keeps its day
-// whatever today is.
-struct ListingCycle {
-    QDate first;
-    int days;
-};
-
-ListingCycle listingCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
-{
-    const int days = stableInt({name, what, u"cycle"}, shortest, longest);
-    return ListingCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
-}
-
-// The numbers of the cycles whose change (`offset` days into the cycle) fell from `from` to
-// `through`, oldest first, with its day.
-QList<std::pair<qint64, QDate>> changesOnCycle(const ListingCycle &c, int offset, const QDate &from, const QDate &through)
-{
-    QList<std::pair<qint64, QDate>> out;
-    const qint64 firstNumber = std::max<qint64>(0, (c.first.daysTo(from) - offset) / c.days - 1);
-    for (qint64 n = firstNumber;; ++n) {
-        const QDate day = c.first.addDays(n * c.days + offset);
-        if (day > through)
-            break;
-        if (day >= from)
-            out.append({n, day});
-    }
-    return out;
-}
-
-// The app's own cycles: a UK price change (which opens a cycle), a new description three days
-// later (a confounded pair), and a new subtitle (or short description) in the middle of the cycle,
-// eight days or more from either (a window of its own).
-ListingCycle priceCycleOf(const QString &name)
-{
-    return listingCycleOf(name, u"own-listing", 22, 26);
-}
-constexpr int kDescriptionOffset = 3;
-int secondLineOffsetOf(const QString &name, const ListingCycle &c)
-{
-    return stableInt({name, u"second-line-offset"}, 11, c.days - 9);
-}
-
-// The UK price change of cycle `n`: a price test between two prices, up in one cycle and down
-// in the next.
-std::pair<double, double> gbPriceChangeOf(qint64 n)
-{
-    return n % 2 == 0 ? std::pair{kListingVariantsGbPriceBefore, kListingVariantsGbPrice} : std::pair{kListingVariantsGbPrice, kListingVariantsGbPriceBefore};
-}
-
-// The app's UK price on `today`: the one its latest price change set.
-double gbPriceOn(const QString &name, const QDate &today)
-{
-    const QList<std::pair<qint64, QDate>> changes = changesOnCycle(priceCycleOf(name), 0, today.addDays(-60), today);
-    return changes.isEmpty() ? kListingVariantsGbPrice : gbPriceChangeOf(changes.last().first).second;
-}
 
 // The id of the `n`th change of a kind: the app's, the kind's and the cycle's.
 qint64 changeId(qint64 appId, int kind, qint64 n)
@@ -159,14 +78,28 @@ qint64 changeId(qint64 appId, int kind, qint64 n)
     return appId * 10000 + kind * 1000 + n % 1000;
 }
 
+// The screenshots change of release `number`: the count before and after it, with the one it
+// added (none when it took one away).
+QJsonObject listingVariantsScreenshotsChange(const QString &site, const Row &app, const QString &country, qint64 number)
+{
+    const int before = ownScreenshotsAfter(number - 1), after = ownScreenshotsAfter(number);
+    QJsonObject o = change(QStringLiteral("screenshots"), before, after);
+    const QJsonArray shots = listingScreenshots(site, app, country, after);
+    QJsonArray added;
+    for (int i = before; i < after; ++i)
+        added.append(shots.at(i));
+    if (!added.isEmpty())
+        o.insert(QStringLiteral("added"), added);
+    return o;
+}
+
 // The app's own listing changes of the days listed, newest day first in capture order, in the
-// markets of its variant, each on a day of the app's own calendar (listingCycleOf(), and the
-// release history of appReleases()) at a time of its own: the UK price changes, the new
-// subtitles (or short descriptions), its releases (on the days they came out) with their notes,
-// a new title and screenshots, and the new descriptions, captured late in the morning (the newest
-// of them a block of its own at the end, after the older ones). Its timeline lists them, its App
-// Store panel marks and measures them and its analytics funnel marks them; an app whose variant
-// captured no change has none.
+// markets of its variant, each a step of its field's chain (ListingHistory.h): the UK price
+// changes, the new subtitles (or short descriptions), its releases (on the days they came out)
+// with their notes and screenshots, and the new descriptions, captured late in the morning (the
+// newest of them a block of its own at the end, after the older ones). Its timeline lists them,
+// its App Store panel marks and measures them and its analytics funnel marks them; an app whose
+// variant captured no change has none.
 QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
 {
     if (variant == ListingVariant::quiet)
@@ -176,36 +109,28 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     const QString country = listingVariantsStr(app, "country");
     const QString platform = platformOf(app);
     const QString icon = trackedAppIconUrl(api, app);
-    const StoreAppTexts texts = storeAppTexts(platform, listingVariantsStr(app, "store_id"), name);
-    const bool play = platform == QLatin1String("android");
-    const QDate from = today.addDays(-kListedDays), through = today.addDays(-1);
-    const ListingCycle cycle = priceCycleOf(name);
-    const auto at = [&name](const char *what, qint64 n, bool late) { return captureTime(name, QString(QLatin1String(what) + QString::number(n)), late); };
+    const QDate from = today.addDays(-kListedDays);
+    const QDateTime until = storeNow(api);
     QList<QJsonObject> dated;
     if (country != QLatin1String("gb"))
-        for (const auto &[n, day] : changesOnCycle(cycle, 0, from, through)) {
-            const auto [before, after] = gbPriceChangeOf(n);
-            dated.append(item(changeId(id, 2, n), name, icon, true, QStringLiteral("gb"), day, at("price", n, false),
-                              QJsonArray{change(QStringLiteral("price"), before, after)}));
-        }
-    for (const auto &[n, day] : changesOnCycle(cycle, secondLineOffsetOf(name, cycle), from, through))
-        dated.append(item(changeId(id, 1, n), name, icon, true, country, day, at("second line", n, false),
-                          QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
-                                          : change(QStringLiteral("subtitle"), QJsonValue::Undefined, texts.subtitle)}));
-    // The screenshots the listing has now, the last two of them added with a release.
-    const QJsonArray shots = listingScreenshots(api.siteAddress(), app, country);
-    QJsonObject screenshots = change(QStringLiteral("screenshots"), shots.size() - 2, shots.size());
-    screenshots.insert(QStringLiteral("added"), QJsonArray{shots.at(shots.size() - 2), shots.last()});
+        for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::gbPrice, from, until))
+            dated.append(item(changeId(id, int(OwnListingChange::gbPrice), c.number), name, icon, true, QStringLiteral("gb"), c,
+                              QJsonArray{change(QStringLiteral("price"), ownGbPriceAfter(c.number - 1), ownGbPriceAfter(c.number))}));
+    for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::secondLine, from, until))
+        dated.append(item(changeId(id, int(OwnListingChange::secondLine), c.number), name, icon, true, country, c,
+                          QJsonArray{change(secondLineField(platform), ownSecondLineAfter(app, c.number - 1), ownSecondLineAfter(app, c.number))}));
     // The releases current on the days listed, each on the day it came out.
-    for (const AppRelease &release : appReleases(name, from, today))
-        dated.append(item(changeId(id, 6, release.day.toJulianDay()), name, icon, true, country, release.day, captureTime(name, release.version, false),
-                          QJsonArray{change(QStringLiteral("version"), appReleaseOn(name, release.day, 1).version, release.version),
-                                     change(QStringLiteral("release_notes"), QJsonValue::Undefined, releaseNotesOf(name, release.version, texts)),
-                                     change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
+    for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::release, from, until)) {
+        const AppRelease release = appReleaseOn(name, c.day), before = appReleaseOn(name, c.day, 1);
+        dated.append(item(changeId(id, int(OwnListingChange::release), c.day.toJulianDay()), name, icon, true, country, c,
+                          QJsonArray{change(QStringLiteral("version"), before.version, release.version),
+                                     change(QStringLiteral("release_notes"), ownReleaseNotesOf(app, before), ownReleaseNotesOf(app, release)),
+                                     listingVariantsScreenshotsChange(api.siteAddress(), app, country, release.number)}));
+    }
     QList<QJsonObject> descriptions;
-    for (const auto &[n, day] : changesOnCycle(cycle, kDescriptionOffset, from, through))
-        descriptions.append(item(changeId(id, 7, n), name, icon, true, country, day, at("description", n, true),
-                                 QJsonArray{change(QStringLiteral("description"), texts.earlierDescription, texts.description)}));
+    for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::description, from, until))
+        descriptions.append(item(changeId(id, int(OwnListingChange::description), c.number), name, icon, true, country, c,
+                                 QJsonArray{change(QStringLiteral("description"), ownDescriptionAfter(app, c.number - 1), ownDescriptionAfter(app, c.number))}));
     // The newest description was captured late, after the older changes: a block of its own.
     std::optional<QJsonObject> late;
     if (!descriptions.isEmpty())
@@ -226,9 +151,9 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
 
 // The changes of the app's first tracked competitor on the days listed, in the fields of the
 // competitor's store: none for an app that tracks no competitor. On a calendar of the
-// competitor's own, the same for every app that tracks it: a new icon and description (and a new
-// German subtitle) opening each of its cycles, and a capture of its listing with no change a few
-// days later; newest day first.
+// competitor's own, the same for every app that tracks it (ListingHistory.h): a new icon and
+// description (and a new German subtitle) opening each of its cycles, and a capture of its listing
+// with no change a few days later; newest day first.
 QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
@@ -238,22 +163,23 @@ QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
         return QJsonArray();
     const QString rival = listingVariantsStr(tracked.first(), "name");
     const QString rivalPlatform = listingVariantsStr(tracked.first(), "platform");
-    const QString rivalIcon = storeIconUrl(api, listingVariantsStr(tracked.first(), "store_id"), rival);
-    const StoreAppTexts texts = storeAppTexts(rivalPlatform, listingVariantsStr(tracked.first(), "store_id"), rival);
+    const QString rivalStoreId = listingVariantsStr(tracked.first(), "store_id");
+    const QString rivalIcon = storeIconUrl(api, rivalStoreId, rival);
     const QString secondLine = secondLineField(rivalPlatform);
-    const ListingCycle cycle = listingCycleOf(rival, u"rival-listing", 16, 20);
-    const QDate from = today.addDays(-kListedDays), through = today.addDays(-1);
+    const RivalListingCaptures captures = rivalListingCaptures(rival, today.addDays(-kListedDays), storeNow(api));
+    const auto iconOf = [&rivalIcon](qint64 n) { return QString(rivalIcon + QStringLiteral("?v=") + QString::number(rivalIconVersionAfter(n))); };
     QList<std::pair<QDate, QJsonArray>> cycles;
-    for (const auto &[n, day] : changesOnCycle(cycle, 0, from, through)) {
-        const QString number = QString::number(n);
-        cycles.append({day, QJsonArray{item(changeId(id, 3, n), rival, rivalIcon, false, country, day, captureTime(rival, QStringLiteral("icon") + number, false),
-                                            QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
-                                                       change(QStringLiteral("description"), texts.earlierDescription, texts.description)}),
-                                       item(changeId(id, 4, n), rival, rivalIcon, false, QStringLiteral("de"), day, captureTime(rival, QStringLiteral("de") + number, false),
-                                            QJsonArray{change(secondLine, QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))})}});
+    for (const ListingCapture &c : captures.changes) {
+        const ListingCapture german{c.number, c.day, rivalGermanCaptureTime(rival, c.number)};
+        cycles.append({c.day, QJsonArray{item(changeId(id, 3, c.number), rival, rivalIcon, false, country, c,
+                                              QJsonArray{change(QStringLiteral("icon"), iconOf(c.number - 1), iconOf(c.number)),
+                                                         change(QStringLiteral("description"), rivalDescriptionAfter(rivalPlatform, rivalStoreId, rival, c.number - 1),
+                                                                rivalDescriptionAfter(rivalPlatform, rivalStoreId, rival, c.number))}),
+                                         item(changeId(id, 4, c.number), rival, rivalIcon, false, QStringLiteral("de"), german,
+                                              QJsonArray{change(secondLine, rivalGermanSubtitleAfter(c.number - 1), rivalGermanSubtitleAfter(c.number))})}});
     }
-    for (const auto &[n, day] : changesOnCycle(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, through))
-        cycles.append({day, QJsonArray{item(changeId(id, 5, n), rival, rivalIcon, false, country, day, captureTime(rival, QStringLiteral("baseline") + QString::number(n), false), QJsonArray{})}});
+    for (const ListingCapture &c : captures.unchanged)
+        cycles.append({c.day, QJsonArray{item(changeId(id, 5, c.number), rival, rivalIcon, false, country, c, QJsonArray{})}});
     std::stable_sort(cycles.begin(), cycles.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QJsonArray out;
     for (const auto &[day, items] : cycles)
@@ -285,23 +211,26 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVaria
     return out;
 }
 
-QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString &country, const QString &currency, double price, bool notOnMac)
+// A market's listing as it was at its last read (the daily read, or an outdated copy's earlier
+// one): the values the app's listing chains had then.
+QJsonObject listing(Api &api, const Row &app, const QString &country, const QString &currency, std::optional<double> price, bool notOnMac)
 {
     const QString name = listingVariantsStr(app, "name");
     const StoreAppTexts texts = storeAppTexts(platformOf(app), listingVariantsStr(app, "store_id"), name);
-    // The last read of this market's listing: the daily read, or an outdated copy's earlier one.
     const std::optional<AppListing> read = appListing(api, app, country);
+    const QString synced = read ? read->syncedAt : trackedAppSyncedAt(api, app);
+    const OwnListingState then = ownListingAt(api, app, listingReadAt(api, synced));
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
-                  {QStringLiteral("version"), appVersionText(name, today)},
+                  {QStringLiteral("version"), then.release.version},
                   {QStringLiteral("genres"), QJsonArray::fromStringList(texts.genres)},
-                  {QStringLiteral("description"), texts.description},
-                  {QStringLiteral("price"), price},
+                  {QStringLiteral("description"), then.description},
+                  {QStringLiteral("price"), price.value_or(then.gbPrice)},
                   {QStringLiteral("currency"), currency},
-                  {QStringLiteral("synced_at"), read ? read->syncedAt : trackedAppSyncedAt(api, app)}};
+                  {QStringLiteral("synced_at"), synced}};
     if (platformOf(app) == QLatin1String("android"))
-        o.insert(QStringLiteral("short_description"), texts.shortDescription);
-    o.insert(QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, country));
+        o.insert(QStringLiteral("short_description"), then.secondLine);
+    o.insert(QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, country, then.screenshots));
     // Only an App Store app can be missing from the Mac App Store.
     if (notOnMac && platformOf(app) == QLatin1String("ios"))
         o.insert(QStringLiteral("not_on_mac"), true);
@@ -353,10 +282,10 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant)
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO app_listing_variants (app_id, variant) VALUES (?, ?)"), {appId, int(variant)});
 }
 
-QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country)
+QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country, int count)
 {
     QJsonArray shots;
-    for (int n = 1; n <= kListingVariantsShots; ++n)
+    for (int n = 1; n <= count; ++n)
         shots.append(QString(site + QStringLiteral("/icons/shot-%1-%2-%3.svg").arg(app.value(QStringLiteral("id")).toLongLong()).arg(country).arg(n)));
     return shots;
 }
@@ -378,11 +307,11 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
         counts.append(n);
     QJsonObject out;
     out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, variant));
-    QJsonArray listings{listing(api, app, today, country, QStringLiteral("USD"), homePrice, false)};
+    QJsonArray listings{listing(api, app, country, QStringLiteral("USD"), homePrice, false)};
     if (variant != ListingVariant::quiet && country != QLatin1String("gb"))
-        listings.append(listing(api, app, today, QStringLiteral("gb"), QStringLiteral("GBP"), gbPriceOn(listingVariantsStr(app, "name"), today), false));
+        listings.append(listing(api, app, QStringLiteral("gb"), QStringLiteral("GBP"), std::nullopt, false));
     if (variant == ListingVariant::rich && country != QLatin1String("de"))
-        listings.append(listing(api, app, today, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true));
+        listings.append(listing(api, app, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true));
     out.insert(QStringLiteral("market_listings"), listings);
     switch (variant) {
     case ListingVariant::rich:

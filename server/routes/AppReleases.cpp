@@ -18,13 +18,18 @@ struct ReleaseCadence {
     QDate first;  // the day of release 0
     int days;     // about this many days between two releases
     int firstVersion;  // release 0's version in tenths: 14 is "1.4"
+    int firstBuild;    // release 0's build
 };
+
+// Between two releases the team makes a few builds (tested, not shipped): each release's build is
+// a few above the one before.
+constexpr int kBuildsPerRelease = 5;
 
 // Every app's first release came out within two years of the made-up history's start.
 ReleaseCadence cadenceOf(const QString &name)
 {
     return ReleaseCadence{kMadeUpHistoryFrom.addDays(stableInt({name, u"first-release"}, 0, 700)), stableInt({name, u"release-cadence"}, 28, 44),
-                          stableInt({name, u"first-version"}, 10, 24)};
+                          stableInt({name, u"first-version"}, 10, 24), stableInt({name, u"first-build"}, 20, 120)};
 }
 
 // The day release `number` came out: on the app's cadence, a week or so early or late.
@@ -49,8 +54,11 @@ qint64 releaseNumberOn(const QString &name, const ReleaseCadence &c, const QDate
 
 AppRelease releaseOf(const QString &name, const ReleaseCadence &c, qint64 number)
 {
-    const qint64 tenths = c.firstVersion + std::max<qint64>(0, number);
-    return AppRelease{releaseDay(name, c, std::max<qint64>(0, number)), QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10)};
+    number = std::max<qint64>(0, number);
+    const qint64 tenths = c.firstVersion + number;
+    // Strictly rising: each release's builds start above every build of the one before.
+    const int build = int(c.firstBuild + number * kBuildsPerRelease + stableInt({name, u"build", QString::number(number)}, 0, kBuildsPerRelease - 1));
+    return AppRelease{releaseDay(name, c, number), QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10), number, build};
 }
 
 } // namespace
@@ -59,6 +67,11 @@ AppRelease appReleaseOn(const QString &name, const QDate &day, int back)
 {
     const ReleaseCadence c = cadenceOf(name);
     return releaseOf(name, c, releaseNumberOn(name, c, day) - back);
+}
+
+AppRelease appFirstRelease(const QString &name)
+{
+    return releaseOf(name, cadenceOf(name), 0);
 }
 
 QList<AppRelease> appReleases(const QString &name, const QDate &from, const QDate &today)

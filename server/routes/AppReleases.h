@@ -15,9 +15,13 @@ namespace standin {
 struct AppRelease {
     QDate day;
     QString version;
+    qint64 number = 0;  // its place in the history: release 0 is the first
+    int build = 0;      // the build the store ships: builds rise with the versions
 };
 // The release current on `day` (the newest out by then), or the one `back` releases before it.
 AppRelease appReleaseOn(const QString &name, const QDate &day, int back = 0);
+// The app's first release: the store has figures of the app from its day on.
+AppRelease appFirstRelease(const QString &name);
 // The releases current on some day from `from` to `today`, newest first.
 QList<AppRelease> appReleases(const QString &name, const QDate &from, const QDate &today);
 // The version the app named `name` has on `today` ("3.7").

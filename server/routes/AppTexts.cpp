@@ -75,9 +75,9 @@ StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, con
     t.earlierDescription = name + QStringLiteral(", the ") + subject + QStringLiteral(" that stays out of your way.");
     t.shortDescription = capitalised(subject) + QStringLiteral(", simply.");
     t.earlierShortDescription = capitalised(subject) + QStringLiteral(" on the go");
-    t.earlierTitle = name + QStringLiteral(" - ") + capitalised(subject);
     t.subtitle = t.field.size() >= 2 ? QString(capitalised(t.field[0]) + QStringLiteral(" & ") + t.field[1])
                                      : QString(capitalised(subject) + QStringLiteral(" for every day"));
+    t.earlierSubtitle = capitalised(subject) + QStringLiteral(", made simple");
     t.reviewSubject = subject;
     return t;
 }

@@ -83,7 +83,7 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
         if (ranking == 0)
             continue;
         QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), ranking}, {QStringLiteral("pending"), false}};
-        const KeywordFigures figures = keywordFigures(term, country, platform);
+        const KeywordFigures figures = keywordFigures(term, country, platform, day);
         const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), top10, figures.difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);

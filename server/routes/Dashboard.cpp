@@ -60,7 +60,6 @@ struct AppFacts {
     QString country;
     QString platform;
     bool owned = false;                    // imported from App Store Connect
-    qint64 trackedMs = 0;                  // when it was tracked; 0 when not known
     std::optional<QString> lastCheckedAt;  // none until the first rank check
     std::optional<QString> syncedAt;
     QList<KeywordFacts> keywords;
@@ -127,7 +126,6 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         app.country = dashboardText(row, "country");
         app.platform = dashboardText(row, "platform");
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
-        app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
         app.syncedAt = trackedAppSyncedAt(api, row);
         for (const Row &k : keywordRows) {
             KeywordFacts kw;
@@ -255,7 +253,7 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
     QSet<QString> countries;
     std::optional<QString> lastChecked;
     bool anyOwned = false;
-    qint64 firstOwnedMs = 0;  // the earliest known tracking of an owned app
+    QString firstDay;  // the first day an owned app's series holds
     for (const AppFacts &a : apps) {
         keywords += a.keywords.size();
         top10 += countWithin(a, 10);
@@ -266,8 +264,8 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
         // The top-10 count's change over the week is the sum of its apps'.
         visibilityDelta += topTenWeekChange(a).value_or(0);
         anyOwned = anyOwned || a.owned;
-        if (a.owned && a.trackedMs > 0 && (firstOwnedMs == 0 || a.trackedMs < firstOwnedMs))
-            firstOwnedMs = a.trackedMs;
+        if (a.owned && !a.reach.isEmpty() && (firstDay.isEmpty() || a.reach.firstKey() < firstDay))
+            firstDay = a.reach.firstKey();
     }
     QJsonObject o{{QStringLiteral("apps"), qint64(apps.size())},
                   {QStringLiteral("keywords"), keywords},
@@ -278,13 +276,12 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
                   {QStringLiteral("visibility_delta"), visibilityDelta}};
     QJsonArray series;
     if (anyOwned) {
-        // The reach of the owned apps since the first was tracked (120 days at least, 400 at
-        // most) up to the last day the morning's sync holds: each day the sum of what their pages
-        // show that day; a figure no page reports that day is left out.
+        // The reach of the owned apps over the days their pages' series hold (each from the app's
+        // first release, 400 days at most; 120 days when none has figures yet) up to the last day
+        // the morning's sync holds: each day the sum of what their pages show that day; a figure
+        // no page reports that day is left out.
         const QDate end = appStoreThrough(today);
-        QDate start = end.addDays(-119);
-        if (firstOwnedMs > 0)
-            start = std::clamp(QDateTime::fromMSecsSinceEpoch(firstOwnedMs, Qt::UTC).date(), end.addDays(-399), start);
+        const QDate start = firstDay.isEmpty() ? end.addDays(-119) : QDate::fromString(firstDay, Qt::ISODate);
         for (QDate d = start; d <= end; d = d.addDays(1)) {
             const QString day = d.toString(Qt::ISODate);
             DayReach sum;

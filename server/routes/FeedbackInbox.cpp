@@ -213,13 +213,14 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         // A release the app had when the sender wrote (by the store's today at the latest, as its
         // page has it): the one current then or one of the three before it.
         const QDate wrote = std::min(QDateTime::currentDateTimeUtc().addSecs(-(ageMinutes + 30) * 60).date(), storeToday(api));
-        const QString version = appReleaseOn(inbox.appName, wrote, i % 4).version;
+        const AppRelease release = appReleaseOn(inbox.appName, wrote, i % 4);
+        const QString version = release.version;
         const bool android = inbox.platform == QLatin1String("android");
         const bool mac = inbox.platform == QLatin1String("mac");
         const QJsonObject context{
             {QStringLiteral("platform"), platform.isEmpty() ? QJsonValue() : QJsonValue(platform)},
             {QStringLiteral("app_version"), version},
-            {QStringLiteral("build"), QString::number(400 + i)},
+            {QStringLiteral("build"), QString::number(release.build)},
             {QStringLiteral("os_version"), android ? QStringLiteral("Android 15") : mac ? QStringLiteral("15.%1").arg(i % 4) : QStringLiteral("18.%1").arg(i % 4)},
             {QStringLiteral("device_model"), android ? QStringLiteral("Pixel 9") : mac ? QStringLiteral("Mac15,3") : QStringLiteral("iPhone16,2")},
             {QStringLiteral("locale"), i % 2 ? QStringLiteral("en_GB") : QStringLiteral("de_DE")},

@@ -25,22 +25,25 @@ qint64 keywordIdOf(Api &api, const QString &term);
 // ("keyword", "popularity", ..., "results_count", "competitors"); nothing while the term is still
 // being computed. The first question about a term starts its computation.
 std::optional<QJsonObject> researchResult(Api &api, const QString &term, const QString &country, const QString &platform);
-// The figures of a keyword in one storefront of one store, the same on every route that shows
-// them: research and the keyword lists, an app's keywords and ranking keywords, reverse lookup, the
-// opportunities and the optimizer.
+// The figures of a keyword in one storefront of one store in the week of a day, the same on every
+// route that shows them: research and the keyword lists, an app's keywords and ranking keywords,
+// reverse lookup, the opportunities and the optimizer. The popularity is the week's (a week's
+// figure is a function of the keyword, the storefront, the store and the week alone, so a past
+// week reads the same whenever it is asked); the difficulty is the keyword's.
 struct KeywordFigures {
-    bool belowFloor = false;  // App Store: too few searches to measure; Google Play and Mac: no band
-    int popularity = 0;       // 5 to 82 on the App Store's scale
+    bool trended = false;     // the keyword has a weekly history: a few terms are never measured
+    bool belowFloor = false;  // App Store: too few searches to measure that week; Google Play and Mac: no band
+    int popularity = 0;       // the week's, on the App Store's scale
     int difficulty = 0;
     int demandBand = 0;       // 1 to 5, read from the popularity
     bool seasonal = false;
 };
 // How many results the store returns for the term is the length of its ranking (rankedAppCount,
 // routes/Catalogue.h): the competitors pages list exactly that many.
-KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform);
+KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform, const QDate &day);
 // The popularity week by week: the Mondays of the `weeks` weeks that end with the week of `day`,
 // oldest first, as {"week", "value"}; a week below the store's threshold has no value. The week of
-// `day` reads the keyword's popularity. Empty for a keyword below the floor.
+// `day` reads the keyword's popularity. Empty for a keyword never measured.
 QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks);
 // Puts the figures into a row: "popularity" and "popularity_source" (the App Store) or "demand"
 // (Google Play and Mac), and "difficulty".

@@ -132,12 +132,6 @@ QStringList weeksEndingAt(const QDate &day, int weeks)
     return out;
 }
 
-// The Mondays of the last 52 weeks, this week's last. Worked out once per request.
-QStringList trendWeeks(Api &api)
-{
-    return weeksEndingAt(storeToday(api), kTrendWeeks);
-}
-
 // What one resolve works with: the storefront, the store, the clock and the week texts.
 struct ResolveContext {
     QString country;
@@ -145,37 +139,45 @@ struct ResolveContext {
     qint64 now = 0;
     qint64 pendingMs = 0;
     qint64 estimateMs = 0;
+    QDate today;              // the store's today (storeToday): its week reads the popularity
     QStringList weeks;
     qint64 dailyCheckMs = 0;  // the store's latest daily check (storeCheckedAt)
     qint64 storeNowMs = 0;    // the store's now (storeNow): a fixed day ends its clock
 };
 
-// The popularity of the weeks named (Mondays, oldest first, the current week last): a seasonal or
-// a gentle swing, a drift and a little noise around the keyword's popularity, which the current
-// week reads. A week's value depends on how far back it lies, not on how many weeks are asked.
+// Apple reports no figure for a week below this popularity.
+constexpr int kPopularityThreshold = 6;
+
+// The popularity of a keyword in the week that starts on `monday`: the keyword's level with a
+// seasonal (or a gentle) swing over the year, a slow drift over three years and a little noise,
+// each of them a function of the week itself, so a past week reads the same whenever it is asked.
+int weekPopularity(const QString &norm, const QString &country, const QString &platform, const QDate &monday)
+{
+    const int level = stableInt({norm, country, platform, QStringLiteral("pop")}, 5, 82);
+    const bool seasonal = stableInt({norm, QStringLiteral("seasonal")}, 0, 99) < 20;
+    const double week = double(monday.toJulianDay() / 7);
+    const double phase = stableInt({norm, QStringLiteral("phase")}, 0, 51) / 52.0 * 2 * M_PI;
+    const double driftPhase = stableInt({norm, country, QStringLiteral("drift-phase")}, 0, 155) / 156.0 * 2 * M_PI;
+    const double drift = stableInt({norm, country, QStringLiteral("drift")}, -12, 12) / 100.0;
+    const double swing = (seasonal ? 0.4 : 0.08) * std::sin(phase + week / 52.0 * 2 * M_PI);
+    const double slow = drift * std::sin(driftPhase + week / 156.0 * 2 * M_PI);
+    const int noise = stableInt({norm, country, platform, monday.toString(QStringLiteral("yyyy-MM-dd"))}, -2, 2);
+    return std::clamp(int(std::lround(level * (1 + swing + slow))) + noise, 0, 100);
+}
+
+// The popularity of the weeks named (Mondays, oldest first): each week's own figure, none for a
+// week below the threshold. The current week's is the keyword's popularity.
 QJsonArray trendFor(const QString &norm, const QString &country, const QString &platform, const KeywordFigures &f,
                     const QStringList &weekTexts)
 {
     QJsonArray out;
-    if (f.belowFloor)
+    if (!f.trended)
         return out;
-    const double phase = stableInt({norm, QStringLiteral("phase")}, 0, 51) / 52.0 * 2 * M_PI;
-    const int drift = stableInt({norm, country, QStringLiteral("drift")}, -12, 12);
-    const double amplitude = f.seasonal ? 30 : 7;
-    const auto wave = [&](int back) { return std::sin(phase - back / 52.0 * 2 * M_PI) * amplitude; };
-    const qsizetype weeks = weekTexts.size();
-    for (qsizetype i = 0; i < weeks; ++i) {
-        const QString &week = weekTexts.at(i);
-        const int back = int(weeks - 1 - i);
-        int v = f.popularity;
-        if (back > 0)
-            v = int(std::lround(f.popularity + wave(back) - wave(0) - drift * back / double(kTrendWeeks)
-                                + stableInt({norm, country, platform, week}, -4, 4)));
+    for (const QString &week : weekTexts) {
         QJsonObject point{{QStringLiteral("week"), week}};
-        // Apple reports nothing for earlier weeks below its threshold; this week reads the
-        // keyword's popularity.
-        if (v >= 6 || back == 0)
-            point.insert(QStringLiteral("value"), std::clamp(v, 0, 100));
+        const int v = weekPopularity(norm, country, platform, QDate::fromString(week, QStringLiteral("yyyy-MM-dd")));
+        if (v >= kPopularityThreshold)
+            point.insert(QStringLiteral("value"), v);
         out.append(point);
     }
     return out;
@@ -185,14 +187,14 @@ const char *const kBandLabels[] = {"Very low", "Low", "Moderate", "High", "Very 
 
 // The made-up result of a term; `estimated` tells whether the popularity is still an estimate.
 QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &country, const QString &platform,
-                       bool estimated, qint64 computedAtMs, const QStringList &weeks)
+                       bool estimated, qint64 computedAtMs, const QDate &today, const QStringList &weeks)
 {
     QJsonObject r;
     r.insert(QStringLiteral("keyword"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("term"), norm}});
     r.insert(QStringLiteral("country"), country);
     r.insert(QStringLiteral("platform"), platform);
 
-    const KeywordFigures f = keywordFigures(norm, country, platform);
+    const KeywordFigures f = keywordFigures(norm, country, platform, today);
     if (platform == QLatin1String("ios")) {
         if (f.belowFloor) {
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
@@ -205,7 +207,7 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
             r.insert(QStringLiteral("popularity"), f.popularity);
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("asa"));
         }
-        if (!f.belowFloor)
+        if (f.trended)
             r.insert(QStringLiteral("popularity_trend"), trendFor(norm, country, platform, f, weeks));
     } else if (!f.belowFloor) {
         // Google Play and the Mac App Store report demand bands instead of a number.
@@ -237,7 +239,7 @@ std::optional<QJsonObject> resultOf(Api &api, const ResolveContext &c, qint64 id
     // the store's now.
     const qint64 settledAt = seen + c.pendingMs + (mayEstimate ? c.estimateMs : 0);
     const qint64 computedAt = estimated ? seen + c.pendingMs : std::min(std::max(settledAt, c.dailyCheckMs), c.storeNowMs);
-    return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.weeks);
+    return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.today, c.weeks);
 }
 
 // The context without its week texts, which only the results need.
@@ -248,6 +250,7 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
                           keywordsNowMs(),
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
+                          storeToday(api),
                           {},
                           storeCheckedAt(api).toMSecsSinceEpoch(),
                           storeNow(api).toMSecsSinceEpoch()};
@@ -256,7 +259,7 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
 ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
 {
     ResolveContext c = resolveClock(api, country, platform);
-    c.weeks = trendWeeks(api);
+    c.weeks = weeksEndingAt(c.today, kTrendWeeks);
     return c;
 }
 
@@ -347,12 +350,15 @@ std::optional<QJsonObject> researchResult(Api &api, const QString &term, const Q
     return researchResultAt(api, normalized(term), resolveContext(api, country, platformOf(platform)));
 }
 
-KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform)
+KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform, const QDate &day)
 {
     const QString norm = normalized(term);
     KeywordFigures f;
-    f.popularity = stableInt({norm, country, platform, QStringLiteral("pop")}, 5, 82);
-    f.belowFloor = stableInt({norm, country, platform, QStringLiteral("floor")}, 0, 99) < 6;
+    // A few terms are never searched enough to measure; the others have a figure of the week,
+    // unless that week stayed below the threshold.
+    f.trended = stableInt({norm, country, platform, QStringLiteral("floor")}, 0, 99) >= 6;
+    f.popularity = weekPopularity(norm, country, platform, day.addDays(1 - day.dayOfWeek()));
+    f.belowFloor = !f.trended || f.popularity < kPopularityThreshold;
     f.seasonal = stableInt({norm, QStringLiteral("seasonal")}, 0, 99) < 20;
     f.difficulty = stableInt({norm, country, platform, QStringLiteral("diff")}, 3, 96);
     f.demandBand = 1 + std::min(4, f.popularity / 17);
@@ -362,7 +368,7 @@ KeywordFigures keywordFigures(const QString &term, const QString &country, const
 QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks)
 {
     const QString norm = normalized(term);
-    return trendFor(norm, country, platform, keywordFigures(norm, country, platform), weeksEndingAt(day, weeks));
+    return trendFor(norm, country, platform, keywordFigures(norm, country, platform, day), weeksEndingAt(day, weeks));
 }
 
 QJsonObject demandBandJson(int band)
@@ -471,7 +477,7 @@ void registerKeywordRoutes(Api &api)
         // released, beside other requests.
         return Reply::afterUnlock([&api, context = std::move(context), norms = std::move(norms), ids = std::move(ids),
                                    seen = std::move(seen)]() mutable {
-            context.weeks = trendWeeks(api);
+            context.weeks = weeksEndingAt(context.today, kTrendWeeks);
             // The answer is written result by result: a hundred results with their trends come
             // to a few hundred kilobytes, and one document of them all costs more than the results.
             Reply reply;

@@ -170,7 +170,7 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
         partial += status == QLatin1String("partial");
         QJsonObject row{{"term", term}, {"status", status}, {"missing_words", missing}, {"in_listing", inAppListing(listing, term)}};
         // The keyword's figures as research shows them.
-        insertKeywordFigures(row, keywordFigures(term, country, app.platform), app.platform);
+        insertKeywordFigures(row, keywordFigures(term, country, app.platform, today), app.platform);
         QJsonArray history;
         for (int back = 6; back >= 0; --back) {
             const auto pos = rankOn(app.row, term, country, today.addDays(-back));
@@ -211,7 +211,7 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
         QJsonObject detail{{"word", w}, {"count", int(unlocks[w].size())}, {"keywords", QJsonArray::fromStringList(unlocks[w])}};
         // The word's figures as research shows them: a popularity on the App Store, a demand band
         // on Google Play, both on the Mac App Store.
-        const KeywordFigures figures = keywordFigures(w, country, app.platform);
+        const KeywordFigures figures = keywordFigures(w, country, app.platform, today);
         if (app.platform == QLatin1String("ios")) {
             if (figures.belowFloor)
                 detail.insert("popularity_source", "below_floor");

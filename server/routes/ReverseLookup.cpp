@@ -126,9 +126,9 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
         r.insert(QStringLiteral("position"), *position);
     }
     r.insert(QStringLiteral("keyword_id"), keywordIdOf(api, term));
-    const KeywordFigures figures = keywordFigures(term, country, platform);
+    const KeywordFigures figures = keywordFigures(term, country, platform, today);
     insertKeywordFigures(r, figures, platform);
-    if (platform == QLatin1String("ios") && !figures.belowFloor)
+    if (platform == QLatin1String("ios") && figures.trended)
         r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
     return r;
 }

@@ -382,6 +382,12 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     return panel;
 }
 
+int appStoreSeriesDays(const Row &app, const QDate &through)
+{
+    const QDate first = appFirstRelease(storePanelsText(app, "name")).day;
+    return int(std::clamp<qint64>(first.daysTo(through) + 1, 1, 400));
+}
+
 QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceName, const QDate &today)
 {
     if (storePanelsText(app, "platform") == QLatin1String("android"))
@@ -392,7 +398,7 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceNa
     // App Store Connect reports for all devices together (appStoreConnectDeviceSplit()).
     const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
     const QString seed = storePanelsText(app, "store_id");
-    const StorePanelsDays days(seed, today, 400);
+    const StorePanelsDays days(seed, today, appStoreSeriesDays(app, appStoreThrough(today)));
     const QList<StoreDayCounts> &shown = days.of(device);
     QJsonArray series;
     for (qsizetype i = 0; i < shown.size(); ++i) {

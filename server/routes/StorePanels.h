@@ -16,6 +16,10 @@
 
 namespace standin {
 
+// The days of an owned app's App Store series that ends `through`: from the app's first release
+// (the store has no figures of it before), 400 at most. Every form of the panel, and so the
+// dashboard's portfolio that adds them up, holds these days.
+int appStoreSeriesDays(const Row &app, const QDate &through);
 // Every card of the App Store panel over `days` days up to today: every metric, markets,
 // referrers, the analytics breakdowns of the last 120 days, listing changes and their impact over
 // 7 and 30 days. `device` ("mac" or "mobile"; none or "all" for all devices) narrows it. The

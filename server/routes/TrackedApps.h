@@ -81,10 +81,10 @@ struct StoreRatingPoint {
 StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &day);
 
 // The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
-// keywords the catalogue knows it for, else its name): its genres, its description and Google
-// Play short description now and before their last change, the title it had before, its App Store
-// subtitle, and what its reviewers write about. The page's listing, its market listings, its change timeline and its
-// reviews all read them.
+// keywords the catalogue knows it for, else its name): its genres, two wordings each of its
+// description, Google Play short description and App Store subtitle (a listing's changes go from
+// one to the other, ListingHistory.h), and what its reviewers write about. The page's listing, its
+// market listings, its change timeline and its reviews all read them.
 struct StoreAppTexts {
     QStringList field;
     QStringList genres;
@@ -92,8 +92,8 @@ struct StoreAppTexts {
     QString earlierDescription;
     QString shortDescription;
     QString earlierShortDescription;
-    QString earlierTitle;
     QString subtitle;  // the App Store listing's line beneath the title
+    QString earlierSubtitle;
     QString reviewSubject;
 };
 StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, const QString &name);
@@ -126,9 +126,10 @@ void ensureListingVariantSchema(Api &api);
 ListingVariant listingVariantOf(Api &api, const Row &app);
 // Chooses an app's variant. Call under the Api lock.
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
-// The screenshots of the app's listing in a storefront: its page's own listing, its market
-// listings and its timeline's screenshot change (which added the last two) show them.
-QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country);
+// The first `count` screenshots of the app's listing in a storefront (as many as its listing had
+// at its read, ListingHistory.h): its page's own listing, its market listings and its timeline's
+// screenshot changes show them.
+QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country, int count);
 // The app's own listing changes as its timeline (metadata_changes) lists them, in capture order,
 // each on a day, at a time and in words of the app's own (its release on the day it came out):
 // the one change list its App Store panel marks and measures and its analytics funnel marks too.

@@ -141,8 +141,10 @@ private slots:
         QCOMPARE(tab.changesBody()->fieldPills().size(), MetadataTimelineFilter::fields(model->detail()->metadataChanges).size());
         save(tab, QStringLiteral("metadata-timeline-open"), 960);
         tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
+        // One thumbnail for each screenshot the listing had at its read.
         const auto shots = tab.listingCard()->findChildren<RoundedRemoteImage *>();
-        QCOMPARE(shots.size(), 3);
+        QVERIFY(!model->detail()->trackedApp.screenshots.isEmpty());
+        QCOMPARE(shots.size(), model->detail()->trackedApp.screenshots.size());
         // The stand-in serves the images; give them a moment to arrive before the picture.
         QVERIFY(QTest::qWaitFor([&shots] { return std::all_of(shots.begin(), shots.end(), [](auto *s) { return s->hasImage(); }); }, 15000));
         save(tab, QStringLiteral("metadata-listing-open"), 960);

@@ -99,7 +99,8 @@ private slots:
     {
         AnalyticsRoutesEnv env;
         const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
-        const QString period = QStringLiteral("from=2024-01-10&to=2024-01-20");
+        // Longer than the longest time between two releases: two versions to compare.
+        const QString period = QStringLiteral("from=2023-12-20&to=2024-02-05");
         const auto read = [&] {
             return std::make_tuple(env.get(QStringLiteral("analytics/%1/events?%2").arg(trail).arg(period))[QLatin1String("events")],
                                    env.get(QStringLiteral("analytics/%1/compare?dimension=version&%2").arg(trail).arg(period))[QLatin1String("report")]

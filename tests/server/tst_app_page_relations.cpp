@@ -8,8 +8,13 @@
 //   - one listing reads the same everywhere: the page's screenshots and texts are its own
 //     storefront's listing's, and the app has one sync instant on every route;
 //   - a keyword's best is the best of its history;
-//   - a store's listing changes name only fields of that store, a competitor's changes come from
-//     a competitor the app tracks, and the title and description changed to are the listing's;
+//   - a store's listing changes name only fields of that store, and a competitor's changes come
+//     from a competitor the app tracks;
+//   - a listing's history is a chain: each change of a field in a market starts from what the
+//     change before it left, and none sets the value the field already had;
+//   - a listing shows what it was at its read: the page's own listing, each market listing and
+//     the optimizer's live copy show, of every field their market's timeline changes, what the
+//     newest change captured by their read left, and what the first change after it starts from;
 //   - an app's texts are its own: its description names what it is for, its reviews are not
 //     another app's word for word, and a review's stars and title tell one story;
 //   - an app has one release history: its page's version, its timeline's release, its market
@@ -19,15 +24,24 @@
 //     the markers give;
 //   - an app's listing changes are its own: the funnel's listing markers are its timeline's own
 //     changes, and two apps share neither the days and times of their changes nor the texts
-//     they changed to (unless they are known for the same words).
+//     they changed to (unless they are known for the same words);
+//   - builds rise with versions: the conversations of a feedback inbox say one build for a
+//     version, and a later version a later build;
+//   - a new install opens the version the store has on its day: the release the funnel marks
+//     current on the day it first opened, and no older version after a release;
+//   - an owned app's store series starts at its first release (or 400 days back): where its
+//     analytics mark a release that far back it holds the 400 days, and the Overview's series
+//     starts where its apps' do.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <functional>
@@ -246,9 +260,6 @@ Violations changesNameTheirStoresFields(RouteWalk &walk)
         for (const QJsonValue &c : p.page[QLatin1String("competitors")].toArray())
             competitors.insert(c[QLatin1String("name")].toString(), c[QLatin1String("platform")].toString(QStringLiteral("ios")));
         const QJsonArray items = p.page[QLatin1String("metadata_changes")].toArray();
-        // The newest change of a field in the app's own storefront is what its listing reads now
-        // (of one day, the later capture).
-        QHash<QString, std::pair<QString, QJsonValue>> newest;  // field -> (day, to)
         for (const QJsonValue &item : items) {
             const bool self = item[QLatin1String("is_self")].toBool();
             const QString name = item[QLatin1String("app_name")].toString();
@@ -256,20 +267,12 @@ Violations changesNameTheirStoresFields(RouteWalk &walk)
                 out << QStringLiteral("%1: a change of %2, which it does not track as a competitor").arg(p.where, name);
             const QString platform = self ? app[QLatin1String("platform")].toString(QStringLiteral("ios")) : competitors.value(name, QStringLiteral("ios"));
             const QString foreign = platform == QLatin1String("android") ? QStringLiteral("subtitle") : QStringLiteral("short_description");
-            const QString day = item[QLatin1String("date")].toString();
             for (const QJsonValue &c : item[QLatin1String("changes")].toArray()) {
                 const QString field = c[QLatin1String("field")].toString();
                 if (field == foreign)
                     out << QStringLiteral("%1: %2's %3 listing changed its %4").arg(p.where, name, platform, field);
-                if (self && item[QLatin1String("country")].toString() == app[QLatin1String("country")].toString() && c.toObject().contains(QLatin1String("to")) &&
-                    (!newest.contains(field) || day >= newest.value(field).first))
-                    newest.insert(field, {day, c[QLatin1String("to")]});
             }
         }
-        for (const auto &[field, member] : {std::pair{"title", "name"}, std::pair{"description", "description"}})
-            if (newest.contains(QLatin1String(field)) && newest.value(QLatin1String(field)).second != app[QLatin1String(member)])
-                out << QStringLiteral("%1: its %2 changed to %3, the listing reads %4").arg(p.where, QLatin1String(field), compact(newest.value(QLatin1String(field)).second),
-                                                                                     compact(app[QLatin1String(member)]));
     }
     return out;
 }
@@ -552,6 +555,242 @@ Violations listingChangesAreTheAppsOwn(RouteWalk &walk)
     return out;
 }
 
+// ---- a listing's history is a chain, and a listing shows what it was at its read ---------------
+
+// When the store captured a timeline entry: its day and its time ("06:14 UTC").
+QDateTime capturedAt(const QJsonValue &item)
+{
+    return QDateTime(QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate),
+                     QTime::fromString(item[QLatin1String("at")].toString().left(5), QStringLiteral("HH:mm")), Qt::UTC);
+}
+
+// One change of a field, with when it was captured.
+struct CapturedChange {
+    QDateTime at;
+    QJsonObject change;
+};
+
+// The changes of each field of each app in each market ("Penny Budget | us | description"), in
+// the order they were captured.
+QMap<QString, QList<CapturedChange>> fieldChains(const QJsonObject &page)
+{
+    QMap<QString, QList<CapturedChange>> out;
+    for (const QJsonValue &item : page[QLatin1String("metadata_changes")].toArray())
+        for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+            out[QStringLiteral("%1 | %2 | %3").arg(item[QLatin1String("app_name")].toString(), item[QLatin1String("country")].toString(),
+                                                   c[QLatin1String("field")].toString())]
+                .append({capturedAt(item), c.toObject()});
+    for (QList<CapturedChange> &chain : out)
+        std::stable_sort(chain.begin(), chain.end(), [](const CapturedChange &a, const CapturedChange &b) { return a.at < b.at; });
+    return out;
+}
+
+Violations listingHistoryIsAChain(RouteWalk &walk)
+{
+    Violations out;
+    for (const AppPage &p : appPages(walk)) {
+        const QMap<QString, QList<CapturedChange>> chains = fieldChains(p.page);
+        for (auto it = chains.cbegin(); it != chains.cend(); ++it)
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                const QJsonObject &c = it->at(i).change;
+                const QString when = it->at(i).at.toString(Qt::ISODate);
+                if (c.contains(QLatin1String("from")) && c[QLatin1String("from")] == c[QLatin1String("to")])
+                    out << QStringLiteral("%1 %2 on %3: changes to %4, the value it already had").arg(p.where, it.key(), when, compact(c[QLatin1String("to")]));
+                if (i > 0 && c[QLatin1String("from")] != it->at(i - 1).change[QLatin1String("to")])
+                    out << QStringLiteral("%1 %2 on %3: changes from %4, the change before it (%5) left %6")
+                               .arg(p.where, it.key(), when, compact(c[QLatin1String("from")]), it->at(i - 1).at.toString(Qt::ISODate),
+                                    compact(it->at(i - 1).change[QLatin1String("to")]));
+            }
+    }
+    return out;
+}
+
+// What a listing says of a field the timeline changes: the number of its screenshots, else the
+// member of that name (the title is the listing's name).
+QJsonValue listedValue(const QJsonObject &listing, const QString &field)
+{
+    if (field == QLatin1String("screenshots"))
+        return listing[QLatin1String("screenshots")].isArray() ? QJsonValue(listing[QLatin1String("screenshots")].toArray().size()) : QJsonValue(QJsonValue::Undefined);
+    return listing[field == QLatin1String("title") ? QStringLiteral("name") : field];
+}
+
+// A listing read at `read` against the app's own changes of its market: it shows what the newest
+// change captured by then left, and what the first one after it started from.
+void listingAgreesAtItsRead(const AppPage &p, const QString &what, const QJsonObject &listing, const QString &country, Violations &out)
+{
+    const QDateTime read = QDateTime::fromString(listing[QLatin1String("synced_at")].toString(), Qt::ISODate).toUTC();
+    if (!read.isValid())
+        return;
+    const QMap<QString, QList<CapturedChange>> chains = fieldChains(p.page);
+    const QString own = QStringLiteral("%1 | %2 | ").arg(appName(p.page), country);
+    for (auto it = chains.cbegin(); it != chains.cend(); ++it) {
+        if (!it.key().startsWith(own))
+            continue;
+        const QString field = it.key().mid(own.size());
+        const QJsonValue shown = listedValue(listing, field);
+        if (shown.isUndefined())
+            continue;
+        std::optional<CapturedChange> before, after;
+        for (const CapturedChange &c : *it)
+            if (c.at <= read)
+                before = c;
+            else if (!after)
+                after = c;
+        if (before && before->change[QLatin1String("to")] != shown)
+            out << QStringLiteral("%1: %2 read %3 shows %4 %5, the change of %6 left %7")
+                       .arg(p.where, what, read.toString(Qt::ISODate), field, compact(shown), before->at.toString(Qt::ISODate), compact(before->change[QLatin1String("to")]));
+        if (after && after->change.contains(QLatin1String("from")) && after->change[QLatin1String("from")] != shown)
+            out << QStringLiteral("%1: %2 read %3 shows %4 %5, the change of %6 (after the read) starts from %7")
+                       .arg(p.where, what, read.toString(Qt::ISODate), field, compact(shown), after->at.toString(Qt::ISODate), compact(after->change[QLatin1String("from")]));
+    }
+}
+
+Violations aListingShowsWhatItWasAtItsRead(RouteWalk &walk)
+{
+    Violations out;
+    int listings = 0;
+    for (const AppPage &p : appPages(walk)) {
+        const QJsonObject app = p.page[QLatin1String("tracked_app")].toObject();
+        listingAgreesAtItsRead(p, QStringLiteral("the page's listing"), app, app[QLatin1String("country")].toString(), out);
+        for (const QJsonValue &l : p.page[QLatin1String("market_listings")].toArray()) {
+            ++listings;
+            listingAgreesAtItsRead(p, QStringLiteral("the %1 listing").arg(l[QLatin1String("country")].toString()), l.toObject(),
+                                   l[QLatin1String("country")].toString(), out);
+        }
+        // The optimizer's live copy of its own storefront: its subtitle is the listing's second
+        // line (a Google Play app's short description, with its description).
+        const QJsonObject live = walk.get(QStringLiteral("apps/%1/optimize").arg(app[QLatin1String("id")].toInteger()))[QLatin1String("live")].toObject();
+        if (live.isEmpty())
+            continue;
+        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+        QJsonObject copy{{QStringLiteral("synced_at"), live[QLatin1String("synced_at")]}, {QStringLiteral("name"), live[QLatin1String("title")]},
+                         {play ? QStringLiteral("short_description") : QStringLiteral("subtitle"), live[QLatin1String("subtitle")]}};
+        if (play)
+            copy.insert(QStringLiteral("description"), live[QLatin1String("description")]);
+        listingAgreesAtItsRead(p, QStringLiteral("the optimizer's live copy"), copy, app[QLatin1String("country")].toString(), out);
+    }
+    if (listings < 30)
+        out << QStringLiteral("only %1 market listings").arg(listings);
+    return out;
+}
+
+// ---- versions and builds on both sides --------------------------------------------------------
+
+// The version and build a conversation's sender ran ("6.9 (412)"), by version, of every inbox of
+// a tracked app: a later version has a later build, and one version one build.
+Violations buildsRiseWithVersions(RouteWalk &walk)
+{
+    Violations out;
+    int seen = 0;
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        const qint64 inbox = i[QLatin1String("id")].toInteger();
+        QMap<QVersionNumber, QSet<qint64>> builds;
+        qint64 offset = 0;
+        for (int page = 0; page < 50; ++page) {
+            const QJsonObject answer = walk.get(QStringLiteral("inbox/threads?status=all&inbox=%1&limit=100&offset=%2").arg(inbox).arg(offset));
+            for (const QJsonValue &t : answer[QLatin1String("threads")].toArray()) {
+                const QJsonObject context = walk.get(QStringLiteral("inbox/threads/%1").arg(t[QLatin1String("id")].toInteger()))[QLatin1String("context")].toObject();
+                if (context[QLatin1String("app_version")].isString() && context[QLatin1String("build")].isString()) {
+                    builds[QVersionNumber::fromString(context[QLatin1String("app_version")].toString())].insert(context[QLatin1String("build")].toString().toLongLong());
+                    ++seen;
+                }
+            }
+            if (!answer[QLatin1String("next_offset")].isDouble())
+                break;
+            offset = answer[QLatin1String("next_offset")].toInteger();
+        }
+        std::optional<std::pair<QVersionNumber, qint64>> before;  // the newest build of the version before
+        for (auto it = builds.cbegin(); it != builds.cend(); ++it) {
+            if (it->size() > 1)
+                out << QStringLiteral("inbox %1 (%2): version %3 as %4 builds").arg(inbox).arg(i[QLatin1String("app")][QLatin1String("name")].toString(), it.key().toString()).arg(it->size());
+            const qint64 lowest = *std::min_element(it->begin(), it->end());
+            if (before && lowest <= before->second)
+                out << QStringLiteral("inbox %1 (%2): %3 (%4) beside %5 (%6)")
+                           .arg(inbox).arg(i[QLatin1String("app")][QLatin1String("name")].toString(), it.key().toString()).arg(lowest)
+                           .arg(before->first.toString()).arg(before->second);
+            before = std::pair{it.key(), *std::max_element(it->begin(), it->end())};
+        }
+    }
+    if (seen < 100)
+        out << QStringLiteral("only %1 conversations say their version and build").arg(seen);
+    return out;
+}
+
+// A new install opens the version the store has on its day: every install the Users page lists
+// ran the release its funnel marks current on the day it first opened, and after a release no
+// install of an older version is first opened (the comparison by version of the days since holds
+// none).
+Violations aNewInstallOpensTheCurrentVersion(RouteWalk &walk)
+{
+    Violations out;
+    int installs = 0;
+    for (const AnalyticsAppPage &a : analyticsAppPages(walk)) {
+        const QList<MarkedRelease> releases = releaseMarkers(wholeHistoryFunnel(walk, a.base));
+        if (releases.isEmpty())
+            continue;
+        for (const QJsonValue &i : walk.get(a.base + QStringLiteral("installs"))[QLatin1String("installs")].toArray()) {
+            ++installs;
+            const QString day = QDateTime::fromString(i[QLatin1String("first_seen_at")].toString(), Qt::ISODate).toUTC().date().toString(Qt::ISODate);
+            if (i[QLatin1String("app_version")].toString() != markedVersionOn(releases, day))
+                out << QStringLiteral("%1: install %2 first opened on %3 runs %4, the release then was %5")
+                           .arg(a.app.where, i[QLatin1String("install_id_short")].toString(), day, i[QLatin1String("app_version")].toString(), markedVersionOn(releases, day));
+        }
+        const MarkedRelease newest = releases.last();
+        if (newest.day > walk.today().toString(Qt::ISODate))
+            continue;
+        const QJsonObject compare = walk.get(a.base + QStringLiteral("compare?dimension=version&from=%1&to=%2").arg(newest.day, walk.today().toString(Qt::ISODate)));
+        for (const char *side : {"a", "b"}) {
+            const QString version = compare[QLatin1String(side)].toString();
+            const qint64 cohort = compare[QLatin1String("report")][QLatin1String(side)][QLatin1String("cohort")][QLatin1String("installs")].toInteger();
+            if (!version.isEmpty() && version != newest.version && cohort > 0)
+                out << QStringLiteral("%1: the comparison of %2 to %3 holds %4 installs of %5 first opened since %6 came out")
+                           .arg(a.app.where, newest.day, walk.today().toString(Qt::ISODate)).arg(cohort).arg(version, newest.version);
+        }
+    }
+    if (installs < 40)
+        out << QStringLiteral("only %1 installs listed").arg(installs);
+    return out;
+}
+
+// ---- an app's store series start at its first release -----------------------------------------
+
+// Every owned app's App Store series ends on the day the morning's sync holds and begins at its
+// first release or 400 days before its end: an app whose analytics mark a release 400 days back
+// holds all 400 days. The Overview adds the owned apps up over the days their series hold.
+Violations storeSeriesStartAtTheFirstRelease(RouteWalk &walk)
+{
+    Violations out;
+    QHash<QString, QList<MarkedRelease>> markers;  // by store id
+    for (const AnalyticsAppPage &a : analyticsAppPages(walk))
+        markers.insert(a.app.listed[QLatin1String("store_id")].toString(), releaseMarkers(wholeHistoryFunnel(walk, a.base)));
+    QString earliest;
+    int known = 0;
+    for (const AppPage &p : appPages(walk)) {
+        const QJsonArray series = p.page[QLatin1String("app_store")][QLatin1String("series")].toArray();
+        if (series.isEmpty() || !p.listed[QLatin1String("owned")].toBool())
+            continue;
+        const QDate first = QDate::fromString(series.first()[QLatin1String("date")].toString(), Qt::ISODate);
+        const QDate last = QDate::fromString(series.last()[QLatin1String("date")].toString(), Qt::ISODate);
+        if (earliest.isEmpty() || first.toString(Qt::ISODate) < earliest)
+            earliest = first.toString(Qt::ISODate);
+        const QList<MarkedRelease> releases = markers.value(p.listed[QLatin1String("store_id")].toString());
+        if (releases.isEmpty())
+            continue;
+        ++known;
+        const QDate released = QDate::fromString(releases.first().day, Qt::ISODate);
+        const QDate expected = std::max(released, last.addDays(-399));
+        if (first > expected)
+            out << QStringLiteral("%1: its App Store series starts on %2 (%3 days), though %4 came out on %5")
+                       .arg(p.where, first.toString(Qt::ISODate)).arg(series.size()).arg(releases.first().version, releases.first().day);
+    }
+    const QJsonObject portfolio = walk.get(QStringLiteral("dashboard"))[QLatin1String("portfolio")].toObject();
+    if (!earliest.isEmpty() && portfolio[QLatin1String("series_from")].toString() != earliest)
+        out << QStringLiteral("the Overview's series starts on %1, its apps' on %2").arg(portfolio[QLatin1String("series_from")].toString(), earliest);
+    if (known < 3)
+        out << QStringLiteral("only %1 owned apps with analytics and an App Store series").arg(known);
+    return out;
+}
+
 } // namespace app_page_relations
 
 class AppPageRelationsTest : public QObject {
@@ -600,6 +839,16 @@ private slots:
     void anAppsListingChangesAreItsOwn() { holds(app_page_relations::listingChangesAreTheAppsOwn); }
     void theOptimizersLiveCopyIsThePage_data() { testsupport::bothDaysRows(); }
     void theOptimizersLiveCopyIsThePage() { holds(app_page_relations::optimizerLiveIsThePage); }
+    void aListingsHistoryIsAChain_data() { testsupport::bothDaysRows(); }
+    void aListingsHistoryIsAChain() { holds(app_page_relations::listingHistoryIsAChain); }
+    void aListingShowsWhatItWasAtItsRead_data() { testsupport::bothDaysRows(); }
+    void aListingShowsWhatItWasAtItsRead() { holds(app_page_relations::aListingShowsWhatItWasAtItsRead); }
+    void buildsRiseWithVersions_data() { testsupport::bothDaysRows(); }
+    void buildsRiseWithVersions() { holds(app_page_relations::buildsRiseWithVersions); }
+    void aNewInstallOpensTheCurrentVersion_data() { testsupport::bothDaysRows(); }
+    void aNewInstallOpensTheCurrentVersion() { holds(app_page_relations::aNewInstallOpensTheCurrentVersion); }
+    void storeSeriesStartAtTheFirstRelease_data() { testsupport::bothDaysRows(); }
+    void storeSeriesStartAtTheFirstRelease() { holds(app_page_relations::storeSeriesStartAtTheFirstRelease); }
     void oneIntegrationsLink_data() { testsupport::bothDaysRows(); }
     void oneIntegrationsLink() { holds(app_page_relations::oneIntegrationsLink); }
 };

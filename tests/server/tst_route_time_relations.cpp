@@ -22,7 +22,10 @@
 //     series, the feedback setup's rating when first asked, an analytics app's activity, funnel
 //     and events by day;
 //     and in one day, a day's activity is the same whatever period holds it, and a period's
-//     "previous" figures are those of that previous period's own report.
+//     "previous" figures are those of that previous period's own report;
+//   - a past week's popularity reads the same asked a week later (two stand-ins a week apart on
+//     one data folder): research's weeks and popularity, the app pages' keywords, reverse lookup
+//     and the keyword lists, one figure a week on every route.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -31,6 +34,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -452,15 +456,22 @@ void listingPastOn(const QJsonObject &page, const QString &name, const QDate &da
     for (const QJsonValue &i : panel[QLatin1String("change_impacts")].toArray())
         impacts.append(settledImpact(i.toObject(), first));
     shown.insert(QStringLiteral("change_impacts | %1 | before %2").arg(name, first.toString(Qt::ISODate)), listedOnBothDaysOf(impacts, first));
+    // The days the app's own timeline has a release on: a release is read at once.
+    QSet<QString> releasedOn;
+    for (const QJsonValue &item : page[QLatin1String("metadata_changes")].toArray())
+        for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+            if (item[QLatin1String("is_self")].toBool() && c[QLatin1String("field")].toString() == QLatin1String("version"))
+                releasedOn.insert(item[QLatin1String("date")].toString());
     for (const QJsonValue &l : page[QLatin1String("market_listings")].toArray()) {
         const QString synced = l[QLatin1String("synced_at")].toString();
         const QString key = QStringLiteral("market listing read | %1 %2 | %3").arg(name, l[QLatin1String("country")].toString(), first.toString(Qt::ISODate));
         // A listing read before the day it shows (an outdated copy) keeps its day until it is
-        // read again, and a read shows three days after it was made.
+        // read again, and a read shows three days after it was made, but on the day of a release.
         if (day == first) {
             if (QDate::fromString(synced.left(10), Qt::ISODate) < first)
                 shown.insert(key, synced);
-        } else if (earlier.contains(key) && synced != earlier.value(key).toString() && synced.left(10) != day.addDays(-3).toString(Qt::ISODate)) {
+        } else if (earlier.contains(key) && synced != earlier.value(key).toString() && synced.left(10) != day.addDays(-3).toString(Qt::ISODate)
+                   && !(synced.left(10) == day.toString(Qt::ISODate) && releasedOn.contains(synced.left(10)))) {
             out[QStringLiteral("an outdated listing's read day a day later")] << QStringLiteral("%1: read %2 on %3, %4 asked a day later")
                        .arg(key, earlier.value(key).toString(), first.toString(Qt::ISODate), synced);
         }
@@ -556,6 +567,128 @@ PastDays pastDaysOn(RouteWalk &demo, const QDate &day, const QDate &first, bool 
     return shown;
 }
 
+// ---- a past week's popularity ------------------------------------------------------------------
+
+// The Monday that names the week of a day.
+QString weekOf(const QDate &day)
+{
+    return day.addDays(1 - day.dayOfWeek()).toString(Qt::ISODate);
+}
+
+// One week's popularity of a keyword as a route shows it, kept by "popularity | term country
+// platform | week";
+// a route that tells another figure for a week another route told the same day is `out`'s.
+void weekShown(PastDays &shown, const QString &route, const QString &keyword, const QString &week, const QJsonValue &value, Found &out)
+{
+    const QString key = QStringLiteral("popularity | ") + keyword + QStringLiteral(" | ") + week;
+    const QJsonValue v = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+    const auto known = shown.constFind(key);
+    if (known != shown.cend() && *known != v)
+        out[QStringLiteral("one week's popularity on two routes")] << QStringLiteral("%1: %2 on %3, %4 before").arg(key, testsupport::answerText(v), route,
+                                                                                                                 testsupport::answerText(*known));
+    shown.insert(key, v);
+}
+
+void trendShown(PastDays &shown, const QString &route, const QString &keyword, const QJsonArray &trend, Found &out)
+{
+    for (const QJsonValue &w : trend)
+        weekShown(shown, route, keyword, w[QLatin1String("week")].toString().left(10), w[QLatin1String("value")], out);
+}
+
+// The weekly popularity the demo shows on `day`: the research of every keyword its App Store apps
+// and lists track (52 weeks, and its popularity as this week's), the app pages' keywords and
+// reverse lookup (8 weeks each) and the keyword lists (this week's).
+PastDays popularityWeeksOn(RouteWalk &demo, const QDate &day, Found &out)
+{
+    PastDays shown;
+    const QString week = weekOf(day);
+    QHash<QString, QStringList> terms;  // by "country platform"
+    for (const QJsonValue &a : demo.trackedApps()) {
+        const QString platform = a[QLatin1String("platform")].toString();
+        if (platform != QLatin1String("ios"))
+            continue;
+        for (const QJsonValue &k : demo.page(a[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray()) {
+            const QString country = k[QLatin1String("country")].toString();
+            terms[country + QLatin1Char(' ') + platform] << k[QLatin1String("term")].toString().toLower();
+            trendShown(shown, QStringLiteral("the app page"), QStringLiteral("%1 %2 %3").arg(k[QLatin1String("term")].toString().toLower(), country, platform),
+                       k[QLatin1String("popularity_trend")].toArray(), out);
+        }
+        const QString country = a[QLatin1String("country")].toString();
+        for (const QJsonValue &r : demo.get(demo.reverseLookupPath(a.toObject()))[QLatin1String("rows")].toArray())
+            trendShown(shown, QStringLiteral("reverse lookup"), QStringLiteral("%1 %2 %3").arg(r[QLatin1String("term")].toString().toLower(), country, platform),
+                       r[QLatin1String("popularity_trend")].toArray(), out);
+    }
+    for (const QJsonValue &l : demo.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
+        for (const QJsonValue &k : demo.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray()) {
+            const QString keyword = QStringLiteral("%1 %2 %3").arg(k[QLatin1String("keyword")][QLatin1String("term")].toString().toLower(),
+                                                                  k[QLatin1String("country")].toString(), k[QLatin1String("platform")].toString());
+            if (k[QLatin1String("platform")].toString() == QLatin1String("ios") && !k[QLatin1String("pending")].toBool())
+                weekShown(shown, QStringLiteral("the keyword list"), keyword, week, k[QLatin1String("popularity")], out);
+            terms[k[QLatin1String("country")].toString() + QLatin1Char(' ') + k[QLatin1String("platform")].toString()]
+                << k[QLatin1String("keyword")][QLatin1String("term")].toString().toLower();
+        }
+    for (auto it = terms.cbegin(); it != terms.cend(); ++it) {
+        const QString country = it.key().section(QLatin1Char(' '), 0, 0), platform = it.key().section(QLatin1Char(' '), 1);
+        if (platform != QLatin1String("ios"))
+            continue;
+        demo.researchAll(*it, country, platform);
+        for (const QString &term : *it) {
+            const QJsonObject result = demo.research(term, country, platform);
+            const QString keyword = QStringLiteral("%1 %2 %3").arg(term, country, platform);
+            trendShown(shown, QStringLiteral("research"), keyword, result[QLatin1String("popularity_trend")].toArray(), out);
+            if (result[QLatin1String("popularity_trend")].isArray())
+                weekShown(shown, QStringLiteral("research's popularity"), keyword, week, result[QLatin1String("popularity")], out);
+        }
+    }
+    return shown;
+}
+
+// ---- the same data folder on two days -----------------------------------------------------------
+
+// The first day of a relation over two days: the fixed day, or the real today's date.
+QDate firstDayOf(bool realToday)
+{
+    return realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
+}
+
+// What the demo shows on two days: its data folder served on the first day of the relation, then
+// by a second stand-in on the same folder `later` days after, each read by `shownOn` (the day
+// it is asked on, the first day, and what the first day showed). Every past figure shown on both
+// that reads otherwise the second time goes to `out` under its kind and `again`; the two days'
+// figures and how many both showed.
+struct ShownOnTwoDays {
+    PastDays first, later;
+    int shared = 0;
+};
+ShownOnTwoDays shownOnTwoDays(bool realToday, int later,
+                              const std::function<PastDays(RouteWalk &, const QDate &, const QDate &, const PastDays &, Found &)> &shownOn,
+                              const QString &again, Found &out)
+{
+    ShownOnTwoDays shown;
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        out[QStringLiteral("a data folder")] << QStringLiteral("no temporary folder");
+        return shown;
+    }
+    const QDate day = firstDayOf(realToday);
+    for (const int after : {0, later}) {
+        RouteWalk demo(folder.path(), day.addDays(after));
+        (after == 0 ? shown.first : shown.later) = shownOn(demo, day.addDays(after), day, shown.first, out);
+        if (!demo.failures().isEmpty())
+            out[QStringLiteral("the walk's failures")] << demo.failures();
+    }
+    for (auto it = shown.first.cbegin(); it != shown.first.cend(); ++it) {
+        const auto known = shown.later.constFind(it.key());
+        if (known == shown.later.cend())
+            continue;
+        ++shown.shared;
+        if (*known != it.value())
+            out[it.key().section(QStringLiteral(" | "), 0, 0) + QLatin1Char(' ') + again] << QStringLiteral("%1: %2 on %3, %4 %5")
+                       .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*known), again);
+    }
+    return shown;
+}
+
 } // namespace route_time_relations
 
 class RouteTimeRelationsTest : public QObject {
@@ -626,26 +759,11 @@ private slots:
     void aPastDayReadsTheSameADayLater()
     {
         QFETCH(bool, realToday);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QDate day = realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
         route_time_relations::Found out;
-        route_time_relations::PastDays first, later;
-        for (const int after : {0, 1}) {
-            testsupport::RouteWalk demo(folder.path(), day.addDays(after));
-            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), day, !realToday, first, out);
-            QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
-        }
-        int shared = 0;
-        for (auto it = first.cbegin(); it != first.cend(); ++it) {
-            const auto again = later.constFind(it.key());
-            if (again == later.cend())
-                continue;
-            ++shared;
-            if (*again != it.value())
-                out[it.key().section(QStringLiteral(" | "), 0, 0) + QStringLiteral(" a day later")] << QStringLiteral("%1: %2 on %3, %4 asked a day later")
-                           .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*again));
-        }
+        const auto [first, later, shared] = route_time_relations::shownOnTwoDays(
+            realToday, 1, [realToday](testsupport::RouteWalk &demo, const QDate &on, const QDate &day, const route_time_relations::PastDays &earlier, route_time_relations::Found &found) {
+                return route_time_relations::pastDaysOn(demo, on, day, !realToday, earlier, found);
+            }, QStringLiteral("asked a day later"), out);
         QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
         // Each kind of past the relation holds the demo to is there to compare.
         for (const char *kind : {"metadata_changes", "change_events", "change_impacts", "funnel markers", "passkey added", "market listing read", "review |"}) {
@@ -655,6 +773,27 @@ private slots:
                         && (later.contains(it.key()) || it.key().startsWith(QLatin1String("market listing read")));  // held against the later read as it came
             QVERIFY2(seen > 0, kind);
         }
+        QVERIFY2(out.isEmpty(), testsupport::reportViolations(route_time_relations::foundShown(out)).constData());
+    }
+
+    // A week's popularity is the week's own: the demo's data folder served on a day, then by a
+    // second stand-in on the same folder a week later; every week the first showed (its current
+    // week included) reads the same on the second, on every route that shows it.
+    void aPastWeekReadsTheSameAWeekLater_data() { testsupport::bothDaysRows(); }
+    void aPastWeekReadsTheSameAWeekLater()
+    {
+        QFETCH(bool, realToday);
+        route_time_relations::Found out;
+        const auto [first, later, shared] = route_time_relations::shownOnTwoDays(
+            realToday, 7, [](testsupport::RouteWalk &demo, const QDate &on, const QDate &, const route_time_relations::PastDays &, route_time_relations::Found &found) {
+                return route_time_relations::popularityWeeksOn(demo, on, found);
+            }, QStringLiteral("a week later"), out);
+        // The first day's own week is among them: this week's popularity stays what it was.
+        const QDate day = route_time_relations::firstDayOf(realToday);
+        int current = 0;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            current += it.key().endsWith(route_time_relations::weekOf(day)) && later.contains(it.key());
+        QVERIFY2(shared > 200 && current > 20, qPrintable(QStringLiteral("%1 weeks shown on both days, %2 of them the first day's own").arg(shared).arg(current)));
         QVERIFY2(out.isEmpty(), testsupport::reportViolations(route_time_relations::foundShown(out)).constData());
     }
 

@@ -1,6 +1,6 @@
 // The Compare page inside the analytics frame, opened as a user opens it (the frame first on the
-// funnel, then on Compare): its report arrives and the server's choice of A and B shows in the
-// bar, in place of the skeleton and "Choose".
+// funnel, then on Compare), at a fixed day: its report arrives and the server's choice of A and B
+// shows in the bar, in place of the skeleton and "Choose".
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
@@ -30,6 +30,10 @@ private slots:
     {
         QFETCH(bool, fromTheFunnel);
         SignedInEnv env;
+        // A day whose last 30 days hold a release of the app (its new installs open the version
+        // current on their day: two versions to compare), the app's clock on the same day.
+        env.api().setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+        env.clock.shiftWallClock(env.clock.now().msecsTo(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC)));
         auto service = std::make_shared<LiveAnalyticsService>(env.client);
         AnalyticsSession session{[] {}, nullptr};
         AnalyticsIndexStore index{service, std::nullopt, session};

@@ -1,0 +1,269 @@
+// The history of a tracked app's own listing and of its competitor's, as chains of changes on
+// calendars of their own (ListingHistory.h).
+//
+// The app's own listing: a UK price change opens each cycle of 22 to 26 days (a price test between
+// two prices), a new description follows three days later (a confounded pair), and a new subtitle
+// (or short description) lands in the middle of the cycle, eight days or more from either (a
+// window of its own); its releases come out on the days of its release history. The store's
+// morning check reads every listing at 06:00 and captures a release then; the other changes it
+// captures during the check, at the app's own minutes past six, and a new description late in the
+// morning, hours after it.
+#include "routes/ListingHistory.h"
+
+#include "routes/MadeUpCalendar.h"
+#include "routes/StoreDay.h"
+#include "routes/TrackedApps.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace standin {
+
+namespace {
+
+QString listingHistoryText(const Row &row, const char *key)
+{
+    return row.value(QLatin1String(key)).toString();
+}
+
+// A kind of listing change recurring on a calendar of the app's own: one cycle of `days` days
+// after another from `first`, the change `offset` days into each.
+struct ListingHistoryCycle {
+    QDate first;
+    int days;
+};
+
+ListingHistoryCycle listingHistoryCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
+{
+    const int days = stableInt({name, what, u"cycle"}, shortest, longest);
+    return ListingHistoryCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
+}
+
+ListingHistoryCycle listingHistoryOwnCycle(const QString &name)
+{
+    return listingHistoryCycleOf(name, u"own-listing", 22, 26);
+}
+
+ListingHistoryCycle listingHistoryRivalCycle(const QString &rival)
+{
+    return listingHistoryCycleOf(rival, u"rival-listing", 16, 20);
+}
+
+constexpr int kListingHistoryDescriptionOffset = 3;
+
+int listingHistorySecondLineOffset(const QString &name, const ListingHistoryCycle &c)
+{
+    return stableInt({name, u"second-line-offset"}, 11, c.days - 9);
+}
+
+// When the morning check captured a change: during the check, at the app's own minutes past six,
+// or late (read again later that morning, hours after it).
+QTime listingHistoryCaptureTime(const QString &name, const QString &what, bool late)
+{
+    const int hour = late ? stableInt({name, what, u"capture-hour"}, 8, 11) : kStoreCheckHour;
+    return QTime(hour, stableInt({name, what, u"capture-minute"}, 1, 59));
+}
+
+// The captures of a cycle's change `offset` days into each cycle, from the day `from` through the
+// instant `until`, oldest first; `what` names the change for its capture time.
+QList<ListingCapture> listingHistoryCycleCaptures(const ListingHistoryCycle &c, int offset, const QDate &from, const QDateTime &until, const QString &name,
+                                    const QString &what, bool late)
+{
+    QList<ListingCapture> out;
+    const qint64 firstNumber = std::max<qint64>(0, (c.first.daysTo(from) - offset) / c.days - 1);
+    for (qint64 n = firstNumber;; ++n) {
+        const ListingCapture capture{n, c.first.addDays(n * c.days + offset), listingHistoryCaptureTime(name, what + QString::number(n), late)};
+        if (capture.day > until.date())
+            break;
+        if (capture.day >= from && capture.at() <= until)
+            out.append(capture);
+    }
+    return out;
+}
+
+// The number of the latest capture of a cycle's change at or before `at`; none before the first.
+std::optional<qint64> listingHistoryLatestCapture(const ListingHistoryCycle &c, int offset, const QDateTime &at, const QString &name, const QString &what, bool late)
+{
+    const qint64 since = c.first.addDays(offset).daysTo(at.date());
+    if (since < 0)
+        return std::nullopt;
+    qint64 n = since / c.days;
+    if (c.first.addDays(n * c.days + offset) == at.date() && listingHistoryCaptureTime(name, what + QString::number(n), late) > at.time())
+        --n;
+    return n >= 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// What kind of own change it is, as its capture times name it.
+const char *listingHistoryChangeName(OwnListingChange kind)
+{
+    switch (kind) {
+    case OwnListingChange::secondLine:
+        return "second line";
+    case OwnListingChange::gbPrice:
+        return "price";
+    case OwnListingChange::description:
+        return "description";
+    case OwnListingChange::release:
+        break;
+    }
+    return "release";
+}
+
+int listingHistoryChangeOffset(const QString &name, OwnListingChange kind)
+{
+    switch (kind) {
+    case OwnListingChange::secondLine:
+        return listingHistorySecondLineOffset(name, listingHistoryOwnCycle(name));
+    case OwnListingChange::description:
+        return kListingHistoryDescriptionOffset;
+    case OwnListingChange::gbPrice:
+    case OwnListingChange::release:
+        break;
+    }
+    return 0;
+}
+
+std::optional<qint64> listingHistoryLatestOwnChange(const QString &name, OwnListingChange kind, const QDateTime &at)
+{
+    return listingHistoryLatestCapture(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), at, name, QString::fromLatin1(listingHistoryChangeName(kind)),
+                         kind == OwnListingChange::description);
+}
+
+// A release is captured at the morning's read of the day it came out.
+QTime listingHistoryReleaseTime()
+{
+    return QTime(kStoreCheckHour, 0);
+}
+
+StoreAppTexts listingHistoryTexts(const Row &app)
+{
+    return storeAppTexts(listingHistoryText(app, "platform"), listingHistoryText(app, "store_id"), listingHistoryText(app, "name"));
+}
+
+// Two texts a field goes back and forth between, the first after every even change.
+QString listingHistoryAlternating(qint64 n, const QString &even, const QString &odd)
+{
+    return n % 2 == 0 ? even : odd;
+}
+
+} // namespace
+
+QString ListingCapture::timeText() const
+{
+    return time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC");
+}
+
+QList<ListingCapture> ownListingCaptures(const QString &name, OwnListingChange kind, const QDate &from, const QDateTime &until)
+{
+    if (kind != OwnListingChange::release)
+        return listingHistoryCycleCaptures(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), from, until, name, QString::fromLatin1(listingHistoryChangeName(kind)),
+                             kind == OwnListingChange::description);
+    QList<ListingCapture> out;
+    const QList<AppRelease> releases = appReleases(name, from, until.date());
+    for (auto it = releases.crbegin(); it != releases.crend(); ++it) {
+        const ListingCapture capture{it->number, it->day, listingHistoryReleaseTime()};
+        if (capture.at() <= until)
+            out.append(capture);
+    }
+    return out;
+}
+
+QString ownSecondLineAfter(const Row &app, qint64 n)
+{
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    return listingHistoryText(app, "platform") == QLatin1String("android") ? listingHistoryAlternating(n, texts.shortDescription, texts.earlierShortDescription)
+                                                                     : listingHistoryAlternating(n, texts.subtitle, texts.earlierSubtitle);
+}
+
+QString ownDescriptionAfter(const Row &app, qint64 n)
+{
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    return listingHistoryAlternating(n, texts.description, texts.earlierDescription);
+}
+
+double ownGbPriceAfter(qint64 n)
+{
+    return n % 2 == 0 ? kListingGbPriceHigh : kListingGbPriceLow;
+}
+
+int ownScreenshotsAfter(qint64 release)
+{
+    // Every other release adds a screenshot, the next takes it away again.
+    return release % 2 == 0 ? 3 : 4;
+}
+
+QString ownReleaseNotesOf(const Row &app, const AppRelease &release)
+{
+    const QString name = listingHistoryText(app, "name");
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    const QString subject = texts.reviewSubject;
+    // What the release changed: the second of the app's words, else its search.
+    const QString feature = texts.field.value(1, texts.field.isEmpty() ? QStringLiteral("search") : texts.field.first());
+    const char *const notes[] = {"A faster start, and %2 is easier to find.", "New: %2 on the home screen. Fixes for a crash on start.",
+                                 "The %1 syncs sooner, and reminders arrive on time.", "A cleaner %2 screen and smaller fixes.",
+                                 "Dark mode for the %1, and %2 opens in one tap."};
+    // One after the other, so two releases in a row never ship the same notes.
+    const qint64 index = (release.number + stableInt({name, u"release-notes"}, 0, int(std::size(notes)) - 1)) % qint64(std::size(notes));
+    return QString::fromLatin1(notes[index]).replace(QStringLiteral("%1"), subject).replace(QStringLiteral("%2"), feature);
+}
+
+OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at)
+{
+    const QString name = listingHistoryText(app, "name");
+    OwnListingState s;
+    // The release captured at or before the instant: the one of its day from the morning's read on.
+    s.release = appReleaseOn(name, at.time() >= listingHistoryReleaseTime() ? at.date() : at.date().addDays(-1));
+    s.releaseNotes = ownReleaseNotesOf(app, s.release);
+    if (listingVariantOf(api, app) == ListingVariant::quiet) {
+        // A listing that never changed keeps what it had.
+        s.screenshots = ownScreenshotsAfter(0);
+        s.description = ownDescriptionAfter(app, 0);
+        s.secondLine = ownSecondLineAfter(app, 0);
+        s.gbPrice = ownGbPriceAfter(0);
+        return s;
+    }
+    const auto after = [&](OwnListingChange kind) { return listingHistoryLatestOwnChange(name, kind, at).value_or(-1); };
+    s.screenshots = ownScreenshotsAfter(s.release.number);
+    s.description = ownDescriptionAfter(app, after(OwnListingChange::description));
+    s.secondLine = ownSecondLineAfter(app, after(OwnListingChange::secondLine));
+    s.gbPrice = ownGbPriceAfter(after(OwnListingChange::gbPrice));
+    return s;
+}
+
+QDateTime listingReadAt(Api &api, const QString &syncedAt)
+{
+    const QDateTime now = storeNow(api);
+    const QDateTime read = QDateTime::fromString(syncedAt, Qt::ISODate).toUTC();
+    return read.isValid() && read < now ? read : now;
+}
+
+RivalListingCaptures rivalListingCaptures(const QString &rival, const QDate &from, const QDateTime &until)
+{
+    const ListingHistoryCycle cycle = listingHistoryRivalCycle(rival);
+    return RivalListingCaptures{listingHistoryCycleCaptures(cycle, 0, from, until, rival, QStringLiteral("icon"), false),
+                                listingHistoryCycleCaptures(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, until, rival, QStringLiteral("baseline"), false)};
+}
+
+int rivalIconVersionAfter(qint64 n)
+{
+    // Each new icon is the next version of it.
+    return int(n + 2);
+}
+
+QString rivalDescriptionAfter(const QString &platform, const QString &storeId, const QString &rival, qint64 n)
+{
+    const StoreAppTexts texts = storeAppTexts(platform, storeId, rival);
+    return listingHistoryAlternating(n, texts.description, texts.earlierDescription);
+}
+
+QString rivalGermanSubtitleAfter(qint64 n)
+{
+    return listingHistoryAlternating(n, QStringLiteral("Planer & Fokus"), QStringLiteral("Wochenplaner"));
+}
+
+QTime rivalGermanCaptureTime(const QString &rival, qint64 n)
+{
+    return listingHistoryCaptureTime(rival, QStringLiteral("de") + QString::number(n), false);
+}
+
+} // namespace standin
