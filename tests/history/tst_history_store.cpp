@@ -400,13 +400,13 @@ private slots:
 
             // One new position and one new metric day: written, nothing else changes.
             AppDetail changed = detail(2);
-            changed.appStore.series->append(metricDay(QStringLiteral("2026-12-16"), 7));
+            changed.appStore.series->prepend(metricDay(QStringLiteral("2026-12-13"), 7));
             store.save(changed);
             QVERIFY(dataVersion() != before);
             QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{9, 3, 1, 1}));
             QCOMPARE(store.rankHistory(1).value(3), (QList<int>{5, 6, 2}));
             QCOMPARE(store.rankHistory(1).value(1), (QList<int>{5, 6, 4}));
-            QCOMPARE(store.metricSeries(1).last(), metricDay(QStringLiteral("2026-12-16"), 7));
+            QCOMPARE(store.metricSeries(1).first(), metricDay(QStringLiteral("2026-12-13"), 7));
 
             // A value taken back to what it was before is written back too.
             const qint64 afterChange = dataVersion();

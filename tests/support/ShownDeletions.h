@@ -7,9 +7,10 @@
 // the screen and out of the tree first, so what it deletes is never shown by then.
 //
 // Found: a non-window widget that is visible when its deletion starts (by delete, deleteLater or a
-// container deleting what it held), named by its class, its name and its parent's class; its own
-// children, deleted with it, are not named again. Windows (sheets, popovers, menus) close before they
-// are deleted and are not looked at.
+// container deleting what it held), named by its class, its name and its parent's class, once the
+// deletion's own call has returned. Its children, deleted with it, are not named again, nor is a part
+// that a widget deletes in its own destructor (it goes with its parent, which is judged itself).
+// Windows (sheets, popovers, menus) close before they are deleted and are not looked at.
 #include <QString>
 
 #include <functional>
