@@ -37,6 +37,26 @@ AppButton *retireTestButton(const QString &title, QLayout *layout)
     return b;
 }
 
+// A window with a button of its own above a frame whose content is replaced.
+struct RetireTestFrame {
+    QWidget window;
+    AppButton *other;
+    QWidget *frame = new QWidget;
+
+    explicit RetireTestFrame(const QString &otherTitle)
+    {
+        auto *column = new QVBoxLayout(&window);
+        other = retireTestButton(otherTitle, column);
+        new QVBoxLayout(frame);
+        column->addWidget(frame);
+    }
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 } // namespace
 
 class RetireTest : public QObject {
@@ -110,31 +130,26 @@ private slots:
     // object name first: two rows' buttons may read alike), unringed and at once.
     void replacedContentHandsTheFocusToItsSuccessor()
     {
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *before = retireTestButton(QStringLiteral("Before"), column);
-        auto *frame = new QWidget;
-        new QVBoxLayout(frame);
-        column->addWidget(frame);
+        RetireTestFrame f(QStringLiteral("Before"));
+        QWidget *frame = f.frame;
         const auto fill = [frame](int rows) {
             for (int i = 0; i < rows; ++i)
                 retireTestButton(QStringLiteral("Open"), frame->layout())->setObjectName(QStringLiteral("row %1").arg(i));
         };
         kit::replaceContent(frame, [&] { fill(3); });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(f.show());
         QWidget *pressed = frame->findChild<QWidget *>(QStringLiteral("row 1"));
         pressed->setFocus(Qt::TabFocusReason);
         const QPointer<QWidget> gone(pressed);
         kit::replaceContent(frame, [&] { fill(3); });
-        QVERIFY(gone && !gone->isVisibleTo(&window));
+        QVERIFY(gone && !gone->isVisibleTo(&f.window));
         QWidget *successor = frame->findChild<QWidget *>(QStringLiteral("row 1"));
         QVERIFY(successor && successor != pressed);
         QCOMPARE(QApplication::focusWidget(), successor);
         // Without a successor the frame keeps the focus: Tab goes on from the content's place.
         kit::replaceContent(frame, [&] { fill(1); });
         QCOMPARE(QApplication::focusWidget(), frame);
-        QVERIFY(!before->hasFocus());
+        QVERIFY(!f.other->hasFocus());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!gone);
     }
@@ -144,20 +159,15 @@ private slots:
     // where it went.
     void theFrameHoldsTheFocusUntilTheSuccessorCanTakeIt()
     {
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *elsewhere = retireTestButton(QStringLiteral("Elsewhere"), column);
-        auto *frame = new QWidget;
-        new QVBoxLayout(frame);
-        column->addWidget(frame);
+        RetireTestFrame f(QStringLiteral("Elsewhere"));
+        QWidget *frame = f.frame;
         const auto fill = [frame](bool busy) {
             auto *b = retireTestButton(QStringLiteral("Resync"), frame->layout());
             b->setLoading(busy);
             b->setEnabled(!busy);
         };
         kit::replaceContent(frame, [&] { fill(false); });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(f.show());
         frame->findChild<AppButton *>()->setFocus(Qt::TabFocusReason);
         kit::replaceContent(frame, [&] { fill(true); });
         QCOMPARE(QApplication::focusWidget(), frame);
@@ -166,9 +176,9 @@ private slots:
 
         kit::replaceContent(frame, [&] { fill(true); });
         QCOMPARE(QApplication::focusWidget(), frame);
-        elsewhere->setFocus(Qt::TabFocusReason);
+        f.other->setFocus(Qt::TabFocusReason);
         kit::replaceContent(frame, [&] { fill(false); });
-        QCOMPARE(QApplication::focusWidget(), elsewhere);
+        QCOMPARE(QApplication::focusWidget(), f.other);
     }
 };
 
