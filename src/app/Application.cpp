@@ -10,6 +10,7 @@
 #include "app/signin/SocialSheet.h"
 #include "platform/DesktopEntry.h"
 #include "platform/IncomingUrls.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/StartupTrace.h"
 #include "service/AuthStore.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <malloc.h>
@@ -40,8 +43,14 @@ void prepareQuenmoor(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--screenshots" || arg.startsWith("--screenshots="))
+        if ((arg == "--screenshots" || arg.startsWith("--screenshots=")) && platform::ownFolders().isEmpty()) {
             Keychain::useInMemorySystemKeychain();
+            // Nothing of the run reaches what the user keeps: its history store, caches, settings
+            // and desktop entry are in a folder of its own, gone when it ends.
+            static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/quenmoor-screenshots-XXXXXX"));
+            if (own.isValid())
+                platform::useOwnFolders(own.path());
+        }
         // The stand-in the screenshots are taken against, set before any part asks for the client.
         QString server;
         if (arg == "--screenshots-server" && i + 1 < argc)

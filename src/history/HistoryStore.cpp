@@ -3,6 +3,7 @@
 #include "platform/OptionalCopies.h"
 #include "platform/Paths.h"
 #include "platform/Sqlite.h"
+#include "ui/Formatting.h"
 
 #include <sqlite3.h>
 
@@ -133,7 +134,7 @@ constexpr const char *metricSelectSql =
     "SELECT ZDAY, ZDOWNLOADS, ZREDOWNLOADS, ZIMPRESSIONS, ZPRODUCTPAGEVIEWS, ZPROCEEDS, ZINAPPPURCHASES, "
     "ZACTIVESUBSCRIPTIONS, ZMRR, ZSUBSCRIPTIONPROCEEDS, ZSUBSCRIPTIONSSTARTED, ZSUBSCRIPTIONSCANCELLED, ZTRIALSSTARTED, "
     "ZSESSIONS, ZINSTALLATIONS, ZDELETIONS, ZCRASHES, ZCONVERSIONRATE, ZSESSIONSPERDOWNLOAD, ZDELETIONRATE, "
-    "ZACTIVETRIALS, ZTRIALCONVERSIONS FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1";
+    "ZACTIVETRIALS, ZTRIALCONVERSIONS FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY <= ?2";
 
 void bindMetrics(sqlite::Statement &s, const AppStoreDay &day)
 {
@@ -162,14 +163,13 @@ void sortByDay(QList<Row> &rows, QString Row::*day)
 
 HistoryStore::Options HistoryStore::defaultOptions()
 {
-    return Options{platform::appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                   [] { return QDateTime::currentDateTime(); }};
+    return Options{platform::appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), displayClockNow};
 }
 
 HistoryStore::HistoryStore(Options options) : m_options(std::move(options))
 {
     if (!m_options.now)
-        m_options.now = [] { return QDateTime::currentDateTime(); };
+        m_options.now = displayClockNow;
 }
 
 HistoryStore::~HistoryStore() = default;
@@ -325,6 +325,13 @@ QString HistoryStore::historyDayKey(const QString &text)
 QString HistoryStore::localDay(const QDateTime &instant)
 {
     return instant.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString HistoryStore::lastReadDay(const QDateTime &now)
+{
+    // The service dates a check by its own day, which in a local evening west of UTC is already the
+    // next one: today is the later of the two.
+    return std::max(localDay(now), now.toUTC().date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 // ---- save ------------------------------------------------------------------------------------
@@ -657,8 +664,8 @@ QHash<qint64, QList<int>> HistoryStore::rankHistory(qint64 appId)
     // Keyword, day and position only: the app-day-keyword index holds all three in day order, so
     // the rows themselves are never visited and nothing is sorted here.
     fetchQuietly([&] {
-        auto &s = m_db->prepared("SELECT ZKEYWORDID, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 ORDER BY ZDAY");
-        s.bind(1, appId);
+        auto &s = m_db->prepared("SELECT ZKEYWORDID, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY <= ?2 ORDER BY ZDAY");
+        s.bind(1, appId).bind(2, lastReadDay(m_options.now()));
         while (s.step()) {
             QList<int> &positions = out[s.int64(0)];
             if (const auto position = s.optionalInt64(1))
@@ -675,7 +682,7 @@ QList<AppStoreDay> HistoryStore::metricSeries(qint64 appId)
         return out;
     fetchQuietly([&] {
         auto &s = m_db->prepared(metricSelectSql);
-        s.bind(1, appId);
+        s.bind(1, appId).bind(2, lastReadDay(m_options.now()));
         while (s.step()) {
             AppStoreDay d;
             d.date = s.text(0);
@@ -695,8 +702,8 @@ QList<RatingPoint> HistoryStore::ratingSeries(qint64 appId)
     if (open() != State::open)
         return out;
     fetchQuietly([&] {
-        auto &s = m_db->prepared("SELECT ZDAY, ZAVERAGERATING, ZRATINGSCOUNT FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1");
-        s.bind(1, appId);
+        auto &s = m_db->prepared("SELECT ZDAY, ZAVERAGERATING, ZRATINGSCOUNT FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY <= ?2");
+        s.bind(1, appId).bind(2, lastReadDay(m_options.now()));
         while (s.step())
             out.append(RatingPoint{s.text(0), s.optionalReal(1), s.optionalInt64(2)});
     });
@@ -710,9 +717,9 @@ QList<KeywordRankDay> HistoryStore::keywordRankHistory(qint64 keywordId)
     if (open() != State::open)
         return out;
     fetchQuietly([&] {
-        auto &s = m_db->prepared("SELECT ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID = ?1 AND ZAPPID IN "
+        auto &s = m_db->prepared("SELECT ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID = ?1 AND ZDAY <= ?2 AND ZAPPID IN "
                                  "(SELECT ZAPPID FROM ZRANKKEYWORDAPP WHERE ZKEYWORDID = ?1)");
-        s.bind(1, keywordId);
+        s.bind(1, keywordId).bind(2, lastReadDay(m_options.now()));
         while (s.step()) {
             const auto p = s.optionalInt64(1);
             out.append(KeywordRankDay{s.text(0), p ? std::optional<int>(int(*p)) : std::nullopt});

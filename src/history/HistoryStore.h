@@ -38,7 +38,7 @@ public:
     struct Options {
         QString folder;             // the application's data folder; holds "history.store"
         QString olderStoreFolder;   // where an older layout kept "default.store"
-        std::function<QDateTime()> now;  // the current time (tests pin it); local time zone
+        std::function<QDateTime()> now;  // the current time (tests pin it): the screens' clock by default
     };
     // The store of the application's data folder.
     static Options defaultOptions();
@@ -69,6 +69,8 @@ public:
     // This store assumes it is the only writer of its file in the process (HistoryWriter).
     void save(const AppDetail &detail);
 
+    // The reads stop at today (lastReadDay): days after it, which a clock set wrong may have left in
+    // the store, stay in the file and are never read, so no screen draws a day that has not come.
     // keyword id -> the ranked positions in day order (unranked days left out).
     QHash<qint64, QList<int>> rankHistory(qint64 appId);
     QList<AppStoreDay> metricSeries(qint64 appId);
@@ -90,6 +92,8 @@ public:
     static QString historyDayKey(const QString &text);
     // "yyyy-MM-dd" of the instant in the local time zone.
     static QString localDay(const QDateTime &instant);
+    // The last day the reads hand back at `now`: the later of its local day and its UTC day.
+    static QString lastReadDay(const QDateTime &now);
 
     // Copies an older store ("default.store" in `olderStoreFolder`, with its side files) to
     // `newStorePath` when no store exists there yet and the older file holds the rank table.

@@ -1,5 +1,6 @@
 #include "icons/IconGeneratorView.h"
 
+#include "ui/controls/Retire.h"
 #include "ui/ImageLoader.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -592,8 +593,7 @@ void IconGeneratorView::rebuildPreview()
     if (key == m_previewKey && m_previewContent)
         return;
     m_previewKey = key;
-    if (m_previewContent)
-        m_previewContent->deleteLater();
+    kit::retire(m_previewContent);
     m_checkStatus = nullptr;
     m_previewContent = new QWidget;
     auto *layout = new QVBoxLayout(m_previewContent);

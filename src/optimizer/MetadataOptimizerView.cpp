@@ -18,6 +18,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -41,17 +42,6 @@ const QLocale &enUS()
 {
     static const QLocale l(QLocale::English, QLocale::UnitedStates);
     return l;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        else if (QLayout *l = item->layout())
-            clearLayout(l);
-        delete item;
-    }
 }
 
 QString liveText(const std::optional<QString> &s) { return s.value_or(QStringLiteral("\x01")); }
@@ -174,8 +164,18 @@ MetadataOptimizerView::MetadataOptimizerView(MetadataOptimizerViewModel *model, 
     m_header->layout()->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_header);
     m_markets = new QWidget(column);
-    new QVBoxLayout(m_markets);
-    m_markets->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *marketsColumn = new QVBoxLayout(m_markets);
+    marketsColumn->setContentsMargins(0, 0, 0, 0);
+    marketsColumn->setSpacing(6);
+    m_chipRow = new QWidget(m_markets);
+    auto *chips = new QHBoxLayout(m_chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    marketsColumn->addWidget(m_chipRow);
+    m_marketTip = plainLabel(QString(), appFont(11), Theme::Role::textSecondary);
+    m_marketTip->setWordWrap(true);
+    m_marketTip->setVisible(false);
+    marketsColumn->addWidget(m_marketTip);
     m_column->addWidget(m_markets);
     m_status = new QWidget(column);
     new QVBoxLayout(m_status);
@@ -297,54 +297,57 @@ void MetadataOptimizerView::onChanged()
 void MetadataOptimizerView::rebuildTop()
 {
     const auto &m = *m_model;
-    QString key = m.appInfo() ? m.appInfo()->name + m.appInfo()->iconUrl.value_or(QString()) : QString();
-    key += QString::number(int(m.platform())) + m.country().value_or(QStringLiteral("-")) + QString::number(m.isGooglePlay());
-    for (const OptimizeMarket &market : m.markets())
-        key += market.code + QString::number(market.keywordCount) + market.name;
-    key += QString::number(m.isLoading()) + m.errorMessage().value_or(QString()) + QString::number(m.analysis().has_value());
-    if (key == m_topKey)
-        return;
-    m_topKey = key;
 
     // Header.
-    auto *hl = m_header->layout();
-    clearLayout(hl);
-    static_cast<QHBoxLayout *>(hl)->setSpacing(14);
-    hl->addWidget(new AppIconView(m.appInfo() ? m.appInfo()->iconUrl : std::nullopt, 52, 12));
-    auto *texts = new QWidget;
-    auto *tl = new QVBoxLayout(texts);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(2);
-    tl->addWidget(plainLabel(m.appInfo() ? m.appInfo()->name : QStringLiteral("App"), appFont(17, 600), Theme::Role::textPrimary));
-    tl->addWidget(plainLabel(headerDescription(m.platform(), m.isGooglePlay()), appFont(13), Theme::Role::textSecondary));
-    hl->addWidget(texts);
-    static_cast<QHBoxLayout *>(hl)->addStretch(1);
-
-    // Market switch.
-    auto *ml = m_markets->layout();
-    clearLayout(ml);
-    m_markets->setVisible(!m.markets().isEmpty());
-    if (!m.markets().isEmpty()) {
-        static_cast<QVBoxLayout *>(ml)->setSpacing(6);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        for (const OptimizeMarket &market : m.markets()) {
-            auto *chip = new MarketChip(market, m.country() == market.code);
-            connect(chip, &QAbstractButton::clicked, this, [this, code = market.code] { m_model->selectMarket(code); });
-            row->addWidget(chip);
-        }
-        row->addStretch(1);
-        static_cast<QVBoxLayout *>(ml)->addLayout(row);
-        if (const auto tip = marketTip(m.country(), m.isGooglePlay())) {
-            auto *t = plainLabel(*tip, appFont(11), Theme::Role::textSecondary);
-            t->setWordWrap(true);
-            ml->addWidget(t);
-        }
+    const QString headerKey = (m.appInfo() ? m.appInfo()->name + QLatin1Char('|') + m.appInfo()->iconUrl.value_or(QString()) : QString())
+        + QLatin1Char('|') + QString::number(int(m.platform())) + QString::number(m.isGooglePlay());
+    if (headerKey != m_headerKey) {
+        m_headerKey = headerKey;
+        auto *hl = static_cast<QHBoxLayout *>(m_header->layout());
+        kit::retireAll(hl);
+        hl->setSpacing(14);
+        hl->addWidget(new AppIconView(m.appInfo() ? m.appInfo()->iconUrl : std::nullopt, 52, 12));
+        auto *texts = new QWidget;
+        auto *tl = new QVBoxLayout(texts);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(2);
+        tl->addWidget(plainLabel(m.appInfo() ? m.appInfo()->name : QStringLiteral("App"), appFont(17, 600), Theme::Role::textPrimary));
+        tl->addWidget(plainLabel(headerDescription(m.platform(), m.isGooglePlay()), appFont(13), Theme::Role::textSecondary));
+        hl->addWidget(texts);
+        hl->addStretch(1);
     }
 
+    // Market switch: the chips stay while the markets do, and only the current one changes.
+    QString marketsKey;
+    for (const OptimizeMarket &market : m.markets())
+        marketsKey += market.code + QLatin1Char('|') + QString::number(market.keywordCount) + QLatin1Char('|') + market.name + QLatin1Char('\n');
+    if (marketsKey != m_marketsKey) {
+        m_marketsKey = marketsKey;
+        auto *row = static_cast<QHBoxLayout *>(m_chipRow->layout());
+        kit::replaceContent(m_chipRow, [&] {
+            for (const OptimizeMarket &market : m.markets()) {
+                auto *chip = new MarketChip(market, false);
+                chip->setObjectName(QStringLiteral("market ") + market.code);
+                connect(chip, &QAbstractButton::clicked, this, [this, code = market.code] { m_model->selectMarket(code); });
+                row->addWidget(chip);
+            }
+            row->addStretch(1);
+        });
+    }
+    for (MarketChip *chip : m_chipRow->findChildren<MarketChip *>(QString(), Qt::FindDirectChildrenOnly))
+        chip->setCurrent(m.country() == chip->code());
+    m_markets->setVisible(!m.markets().isEmpty());
+    const auto tip = m.markets().isEmpty() ? std::nullopt : marketTip(m.country(), m.isGooglePlay());
+    m_marketTip->setText(tip.value_or(QString()));
+    m_marketTip->setVisible(tip.has_value());
+
     // Progress or error before the first analysis.
+    const QString statusKey = QString::number(m.analysis().has_value()) + QString::number(m.isLoading()) + m.errorMessage().value_or(QStringLiteral("\x01"));
+    if (statusKey == m_statusKey)
+        return;
+    m_statusKey = statusKey;
     auto *sl = m_status->layout();
-    clearLayout(sl);
+    kit::retireAll(sl);
     m_status->setVisible(!m.analysis() && (m.isLoading() || m.errorMessage()));
     if (!m.analysis() && m.isLoading()) {
         auto *area = new QWidget;
@@ -379,7 +382,12 @@ void MetadataOptimizerView::rebuildLive()
     m_liveKey = key;
     m_liveRefreshers.clear();
     auto *l = m_liveArea->layout();
-    clearLayout(l);
+    kit::replaceContent(m_liveArea, [&] { buildLive(l); }, m_model.data());
+}
+
+void MetadataOptimizerView::buildLive(QLayout *l)
+{
+    const auto &m = *m_model;
     if (m.isGooglePlay()) {
         if (const auto play = m.playLiveListing()) {
             auto *card = new Card(18);
@@ -507,8 +515,12 @@ void MetadataOptimizerView::rebuildEditors()
     m_titleEdit = m_subtitleEdit = nullptr;
     m_keywordsEdit = m_descriptionEdit = nullptr;
     auto *cl = static_cast<Card *>(m_editorCard)->contentLayout();
-    clearLayout(cl);
+    kit::replaceContent(m_editorCard, [&] { buildEditors(cl, play); }, m_model.data());
+    syncEditorTexts();
+}
 
+void MetadataOptimizerView::buildEditors(QVBoxLayout *cl, bool play)
+{
     cl->addWidget(new SectionHeader(QStringLiteral("Your metadata"),
                                     play ? std::optional<QString>(QStringLiteral("Google Play indexes your title, short description and full description. Coverage updates as you type."))
                                          : std::nullopt));
@@ -572,7 +584,7 @@ void MetadataOptimizerView::rebuildEditors()
         if (m_overBudgetList->property("lines").toStringList() == lines && !lines.isEmpty() == m_overBudgetList->isVisibleTo(m_editorCard))
             return;
         m_overBudgetList->setProperty("lines", lines);
-        clearLayout(ol);
+        kit::retireAll(ol);
         for (const QString &line : lines)
             ol->addWidget(new OverBudgetLine(line));
         m_overBudgetList->setVisible(!lines.isEmpty());
@@ -590,7 +602,6 @@ void MetadataOptimizerView::rebuildEditors()
                                    : m.message()         ? Theme::Role::positiveGreen
                                                          : Theme::Role::textSecondary);
     });
-    syncEditorTexts();
 }
 
 void MetadataOptimizerView::syncEditorTexts()
@@ -627,9 +638,10 @@ void MetadataOptimizerView::rebuildWordCards()
     m_wordCardsFor = m.analysis();
     m_wordCardsPlay = m.isGooglePlay();
     auto *l = m_wordCards->layout();
-    clearLayout(l);
-    for (QWidget *card : buildWordCards(*m_model))
-        l->addWidget(card);
+    kit::replaceContent(m_wordCards, [&] {
+        for (QWidget *card : buildWordCards(*m_model))
+            l->addWidget(card);
+    }, m_model.data());
 }
 
 void MetadataOptimizerView::saveDraft(const QList<OverBudgetField> &overBudget)

@@ -62,7 +62,9 @@ private:
     void onChanged();
     void rebuildTop();
     void rebuildLive();
+    void buildLive(QLayout *layout);
     void rebuildEditors();
+    void buildEditors(QVBoxLayout *layout, bool googlePlay);
     void rebuildWordCards();
     void refreshEditors();
     void syncEditorTexts();
@@ -77,6 +79,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_markets = nullptr;
+    QWidget *m_chipRow = nullptr;
+    ThemedLabel *m_marketTip = nullptr;
     QWidget *m_status = nullptr;
     QWidget *m_liveArea = nullptr;
     QWidget *m_columns = nullptr;
@@ -101,7 +105,9 @@ private:
     QWidget *m_macNote = nullptr;
 
     // What the rebuilt parts were built from, so unrelated changes leave them alone.
-    QString m_topKey;
+    QString m_headerKey;
+    QString m_marketsKey;
+    QString m_statusKey;
     QString m_liveKey;
     std::optional<MetadataAnalysis> m_wordCardsFor;
     bool m_wordCardsPlay = false;

@@ -63,6 +63,14 @@ MarketChip::MarketChip(const OptimizeMarket &market, bool current, QWidget *pare
     kit::followTheme(this);
 }
 
+void MarketChip::setCurrent(bool current)
+{
+    if (current == m_current)
+        return;
+    m_current = current;
+    update();
+}
+
 QString MarketChip::label() const
 {
     return flagEmoji(m_market.code) + QLatin1Char(' ') + m_market.code.toUpper();

@@ -35,6 +35,8 @@ class MarketChip : public PlainButton {
 public:
     MarketChip(const OptimizeMarket &market, bool current, QWidget *parent = nullptr);
     bool isCurrent() const { return m_current; }
+    void setCurrent(bool current);
+    const QString &code() const { return m_market.code; }
     QString label() const;
     QSize sizeHint() const override;
 

@@ -9,6 +9,7 @@
 #include "keywords/history/KeywordHistoryViews.h"
 #include "keywords/research/CompetitorsSheet.h"
 #include "support/FocusWalk.h"
+#include "support/ShownDeletions.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SaveListDialog.h"
@@ -57,7 +58,7 @@ private slots:
     void cleanup()
     {
         FocusWalkDemo::closeOpened();
-        delete m_host.data();
+        testsupport::deleteShown(m_host.data());
     }
 
 private:
@@ -86,7 +87,7 @@ private:
                                         pickNothing, &APIClient::shared(), screen);
         } else if (sheet == QLatin1String("Country filter")) {
             // The filter sits in a screen's header; here in a bar over the window's top.
-            delete m_host.data();
+            testsupport::deleteShown(m_host.data());
             m_host = new QWidget(screen);
             auto *row = new QHBoxLayout(m_host);
             auto *filter = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("de")},

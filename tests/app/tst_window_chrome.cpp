@@ -19,6 +19,7 @@
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
+#include "support/ShownDeletions.h"
 #include "support/TestSupport.h"
 #include "ui/LayoutAudit.h"
 #include "ui/Theme.h"
@@ -234,7 +235,7 @@ void TestWindowChrome::chromeOfAlwaysDarkScreenWhileShown()
     QTRY_COMPARE_WITH_TIMEOUT(windowChromeShown(window).menuBar.name(), light, 5000);
     splash->show();
     QTRY_COMPARE_WITH_TIMEOUT(windowChromeShown(window).menuBar.name(), lux, 5000);
-    delete splash;
+    testsupport::deleteShown(splash);
     QTRY_COMPARE_WITH_TIMEOUT(windowChromeShown(window).menuBar.name(), light, 5000);
 }
 

@@ -4,6 +4,7 @@
 // PNGs of every variant in light and dark under artifacts/appdetail.
 #include "appdetail/performance/PanelCalculations.h"
 #include "appdetail/performance/PerformancePanel.h"
+#include "history/HistoryWriter.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
@@ -16,8 +17,13 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <time.h>
 
 using namespace appdetail;
 
@@ -290,6 +296,57 @@ private slots:
         for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>())
             saw400 = saw400 || chart->values().size() == 400;
         QVERIFY(saw400);
+    }
+
+    // The history kept on this computer is drawn up to today: a store that also holds days after it
+    // (written under a clock set ahead) shows the 30 days through today, not the last 30 it holds.
+    void keptHistoryDrawsNoDayAfterToday()
+    {
+        const QByteArray zoneBefore = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        const auto restoreZone = qScopeGuard([zoneBefore] {
+            qputenv("TZ", zoneBefore);
+            tzset();
+        });
+        const QDate today(2026, 12, 27);
+        QTemporaryDir dir;
+        HistoryWriter writer(HistoryStore::Options{dir.filePath(QStringLiteral("data")), QString(),
+                                                   [today] { return QDateTime(today, QTime(12, 0), QTimeZone::utc()); }});
+        AppDetail kept = ascDetail(ownedPanel(90));
+        kept.trackedApp.id = 4;
+        QList<AppStoreDay> stored = days(90, false);  // 2025-11-01 on
+        for (int i = 0; i < 60; ++i) {
+            AppStoreDay d = stored.first();
+            d.date = today.addDays(-59 + i).toString(Qt::ISODate);
+            stored << d;
+        }
+        for (int i = 1; i <= 30; ++i) {
+            AppStoreDay ahead = stored.first();
+            ahead.date = QDate(2028, 1, 28).addDays(i).toString(Qt::ISODate);
+            ahead.downloads = 9999;
+            stored << ahead;
+        }
+        kept.appStore.series = stored;
+        testsupport::run(writer.save(kept));
+        const QList<AppStoreDay> local = testsupport::run(writer.metricSeries(kept.trackedApp.id));
+        QCOMPARE(local.last().date, today.toString(Qt::ISODate));
+
+        PerformancePanel panel;
+        PerformanceState st;
+        st.range = PerfRange::d30;
+        panel.setState(st);
+        panel.setDetail(kept, local);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
+        int charts = 0;
+        for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>()) {
+            if (chart->dates().isEmpty())
+                continue;
+            ++charts;
+            QCOMPARE(chart->dates().last(), today.toString(Qt::ISODate));
+            QVERIFY(!chart->values().contains(9999));
+        }
+        QVERIFY(charts > 0);
     }
 
     void analyticsStates()

@@ -2,8 +2,10 @@
 // the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark;
 // today's point, at the plot's right end, drawn whole, hovered too.
 #include "appdetail/sheets/RankTrendSheet.h"
+#include "history/HistoryWriter.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/charts/RankTrendChart.h"
 #include "ui/controls/KitPaint.h"
@@ -12,7 +14,12 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <time.h>
 
 using namespace appdetail;
 
@@ -77,6 +84,46 @@ private slots:
     // Today's point is the last of every range, at the right end of the plot: its dot and the
     // hovered day's larger dot show whole (they were cut in half at the widget's edge), and the
     // line's fill stops short of the edge, in both appearances.
+    // Positions kept on this computer after today (a clock set ahead wrote them) are never drawn:
+    // the store's reads and the chart both stop at today of the screens' clock, on every range.
+    void keptDaysAfterTodayAreNotDrawn()
+    {
+        const QByteArray zoneBefore = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        const QDate today(2031, 5, 14);
+        setDisplayClockForTesting([today] { return QDateTime(today, QTime(12, 0), QTimeZone::utc()); });
+        const auto restore = qScopeGuard([zoneBefore] {
+            setDisplayClockForTesting({});
+            qputenv("TZ", zoneBefore);
+            tzset();
+        });
+        QTemporaryDir dir;
+        HistoryWriter writer(HistoryStore::Options{dir.filePath(QStringLiteral("data")), QString(), {}});
+        TrackedKeywordRow r = row();
+        r.history.clear();
+        AppDetail kept;
+        kept.trackedApp.id = 3;
+        TrackedKeywordRow stored = r;
+        for (const auto &[offset, position] : {std::pair{-2, 9}, {-1, 9}, {0, 9}, {1, 10}, {300, 3}})
+            stored.history << RankPoint{position, today.addDays(offset).toString(Qt::ISODate) + QStringLiteral("T07:00:00Z")};
+        kept.keywords = {stored};
+        testsupport::run(writer.save(kept));
+        auto *sheet = new RankTrendSheet(r, {});
+        const QPointer<RankTrendSheet> guard(sheet);
+        testsupport::run(sheet->loadLocalHistory(&writer));
+        for (QAbstractButton *pill : sheet->rangePills()->pills()) {
+            pill->click();
+            const QList<RankTrendPoint> points = sheet->chart()->points();
+            QVERIFY(!points.isEmpty());
+            QCOMPARE(points.last().date.date(), today);
+            QCOMPARE(points.last().position, std::optional<int>(9));
+            for (const RankTrendPoint &p : points)
+                QVERIFY2(p.date.date() <= today, qPrintable(p.date.date().toString(Qt::ISODate)));
+        }
+        delete sheet;
+    }
+
     void todaysPointShowsWhole()
     {
         auto *sheet = new RankTrendSheet(row(), {});

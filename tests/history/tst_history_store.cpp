@@ -9,10 +9,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <time.h>
 #include <thread>
 
 namespace {
@@ -115,6 +117,61 @@ private slots:
         const QDateTime lateEvening(QDate(2026, 3, 1), QTime(23, 30), Qt::LocalTime);
         QCOMPARE(HistoryStore::localDay(lateEvening), QStringLiteral("2026-03-01"));
         QCOMPARE(HistoryStore::localDay(lateEvening.toUTC()), QStringLiteral("2026-03-01"));
+    }
+
+    // The reads stop at today, the later of the local and the UTC day (the service dates a check by
+    // its own day, already the next one in an evening west of UTC): days after it, which a clock set
+    // ahead left in the store, are never read, and stay in the file.
+    void readsStopAtToday_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("today");
+        const auto at = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc()); };
+        QTest::newRow("UTC") << QByteArray("UTC") << at(2026, 12, 15, 15, 0) << "2026-12-15";
+        QTest::newRow("UTC+14, the local day ahead") << QByteArray("Pacific/Kiritimati") << at(2026, 12, 15, 15, 0) << "2026-12-16";
+        QTest::newRow("UTC-11 evening, the UTC day ahead") << QByteArray("Pacific/Pago_Pago") << at(2026, 12, 16, 7, 0) << "2026-12-16";
+        QTest::newRow("just after local midnight, a new year") << QByteArray("Europe/Berlin") << at(2026, 12, 31, 23, 30) << "2027-01-01";
+        QTest::newRow("a leap day") << QByteArray("UTC") << at(2028, 2, 29, 5, 59) << "2028-02-29";
+    }
+    void readsStopAtToday()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, today);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([zoneBefore] {
+            qputenv("TZ", zoneBefore);
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(HistoryStore::lastReadDay(now), today);
+
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir, [now] { return now; }));
+        const QDate day = QDate::fromString(today, Qt::ISODate);
+        const auto text = [day](int offset) { return day.addDays(offset).toString(Qt::ISODate); };
+        // Yesterday, today, tomorrow, and a day a clock set a year ahead wrote.
+        const QList<int> offsets{-1, 0, 1, 400};
+        QList<RankPoint> points;
+        QList<AppStoreDay> series;
+        QList<RatingPoint> ratings;
+        for (int offset : offsets) {
+            points << point(10 + offset, text(offset) + QStringLiteral("T07:00:00Z"));
+            series << metricDay(text(offset), 100 + offset);
+            ratings << RatingPoint{text(offset), 4.5, 10 + offset};
+        }
+        AppDetail d = detailOf(1, {keyword(5, QStringLiteral("t"), 9, points)});
+        d.appStore.series = series;
+        d.ratingHistory = ratings;
+        store.save(d);
+        QCOMPARE(store.rankHistory(1).value(5), (QList<int>{9, 10}));
+        QCOMPARE(store.keywordRankHistory(5), (QList<KeywordRankDay>{{text(-1), 9}, {text(0), 10}}));
+        QCOMPARE(store.metricSeries(1), (QList<AppStoreDay>{metricDay(text(-1), 99), metricDay(text(0), 100)}));
+        QCOMPARE(store.ratingSeries(1), (QList<RatingPoint>{RatingPoint{text(-1), 4.5, 9}, RatingPoint{text(0), 4.5, 10}}));
+        // Kept, not deleted: a clock set behind the real day must not cost the days after it.
+        QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{4, 4, 4, 1}));
     }
 
     void opensAnEmptyStoreInTheAppFolder()
@@ -343,13 +400,13 @@ private slots:
 
             // One new position and one new metric day: written, nothing else changes.
             AppDetail changed = detail(2);
-            changed.appStore.series->append(metricDay(QStringLiteral("2026-12-16"), 7));
+            changed.appStore.series->prepend(metricDay(QStringLiteral("2026-12-13"), 7));
             store.save(changed);
             QVERIFY(dataVersion() != before);
             QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{9, 3, 1, 1}));
             QCOMPARE(store.rankHistory(1).value(3), (QList<int>{5, 6, 2}));
             QCOMPARE(store.rankHistory(1).value(1), (QList<int>{5, 6, 4}));
-            QCOMPARE(store.metricSeries(1).last(), metricDay(QStringLiteral("2026-12-16"), 7));
+            QCOMPARE(store.metricSeries(1).first(), metricDay(QStringLiteral("2026-12-13"), 7));
 
             // A value taken back to what it was before is written back too.
             const qint64 afterChange = dataVersion();

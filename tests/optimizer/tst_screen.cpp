@@ -11,6 +11,7 @@
 #include "support/DrawnContrast.h"
 #include "support/LayoutCheck.h"
 #include "support/OutlineCheck.h"
+#include "support/Settle.h"
 #include "ui/table/DataTableView.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -21,10 +22,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -232,6 +235,85 @@ private slots:
             }
         }
         Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+
+    // A market chip pressed by the keyboard keeps the focus: the chip it was is the chosen market's
+    // now, and Tab goes on to the stop after it (not the window's first).
+    void marketChipKeepsTheFocusItsKeyChose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void marketChipKeepsTheFocusItsKeyChose()
+    {
+        QFETCH(int, key);
+        Screen s;
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view));
+        QList<optimizerui::MarketChip *> chips = s.view->findChildren<optimizerui::MarketChip *>();
+        std::sort(chips.begin(), chips.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        QVERIFY(chips.size() >= 3);
+        QVERIFY(chips.first()->isCurrent() && !chips.at(1)->isCurrent());
+        const QString code = chips.at(1)->code();
+        const QString after = chips.at(2)->code();
+        chips.at(1)->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> pressed(chips.at(1));
+        QTest::keyClick(chips.at(1), Qt::Key(key));
+        QVERIFY2(pressed, "the chip was deleted inside its own press");
+        QTRY_VERIFY_WITH_TIMEOUT(s.model().country() == code && !s.model().isLoading() && s.model().analysis(), 10000);
+        QVERIFY(testsupport::waitForQuietNetwork(s.env.client));
+        auto *focused = qobject_cast<optimizerui::MarketChip *>(QApplication::focusWidget());
+        QVERIFY2(focused, qPrintable(QStringLiteral("the focus is on ") + (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QStringLiteral("nothing"))));
+        QCOMPARE(focused->code(), code);
+        QVERIFY(focused->isCurrent());
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = qobject_cast<optimizerui::MarketChip *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->code(), after);
+        QM_VERIFY_LAYOUT(s.view);
+    }
+
+    // "Resync from App Store Connect" starts a read that redraws the live panel inside its own press:
+    // the pressed button outlives the press (it goes once the event has returned). The keyboard that
+    // pressed it comes back to the new button once the read has answered and it can take it again;
+    // a click leaves the focus where it was.
+    void resyncOutlivesItsPress_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Return") << true;
+    }
+    void resyncOutlivesItsPress()
+    {
+        QFETCH(bool, byKeyboard);
+        Screen s(QStringLiteral("ios"), true);
+        QTRY_COMPARE(s.env.live->reads, 1);
+        QVERIFY(testsupport::waitForQuietNetwork(s.env.client));
+        s.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.view));
+        const QString name = QStringLiteral("Resync from App Store Connect");
+        auto *resync = s.named<AppButton>(name);
+        QVERIFY(resync && resync->isVisibleTo(s.view) && resync->isEnabled());
+        const QPointer<QWidget> pressed(resync);
+        const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+        if (byKeyboard) {
+            resync->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(resync, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(resync, Qt::LeftButton);
+        }
+        QVERIFY2(pressed, "the button was deleted inside its own press");
+        QVERIFY(!pressed->isVisibleTo(s.view));
+        QTRY_VERIFY_WITH_TIMEOUT(s.env.live->reads == 2 && !s.model().isSyncingLive(), 10000);
+        QVERIFY(testsupport::waitForQuietNetwork(s.env.client));
+        testsupport::deliverPostedEvents();
+        QVERIFY(!pressed);
+        auto *successor = s.named<AppButton>(name);
+        QVERIFY(successor && successor->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), byKeyboard ? successor : focusBefore.data());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void texts()

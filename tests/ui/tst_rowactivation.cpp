@@ -7,6 +7,7 @@
 #include "ui/table/RowActivation.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
+#include "support/ShownDeletions.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -394,7 +395,7 @@ private slots:
         bool opened = false;
         rowactivation::install(f->view, [&opened](const QModelIndex &) { opened = true; });
         cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        delete f->view;
+        testsupport::deleteShown(f->view);
         QCoreApplication::processEvents();
         QVERIFY(!opened);
         QVERIFY(!QAccessible::accessibleInterface(id));

@@ -8,6 +8,7 @@
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/PageTabButton.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -328,18 +329,31 @@ void AnalyticsSubStrip::refresh()
     const AnalyticsTab tab = m_store->page().tab();
     const QList<Entry> wanted = entries(tab, m_store->funnelViews());
     if (wanted != m_entries) {
-        // Only the links change; the strip itself stays.
-        for (AnalyticsSubStripLink *l : m_links)
-            delete l;
-        m_links.clear();
-        m_entries = wanted;
-        for (const Entry &e : m_entries) {
-            auto *link = new AnalyticsSubStripLink(e, widget());
-            connect(link, &QAbstractButton::clicked, this, [this, e] { select(e); });
+        // Only the links change; the strip itself stays, and so does a link whose entry stays (with
+        // the focus and the hover it has). A link that goes is retired: its own press may be what
+        // changed the list.
+        QList<AnalyticsSubStripLink *> links;
+        for (const Entry &e : wanted) {
+            AnalyticsSubStripLink *link = nullptr;
+            for (qsizetype i = 0; i < m_links.size() && !link; ++i)
+                if (m_links.at(i)->entry() == e)
+                    link = m_links.takeAt(i);
+            if (!link) {
+                link = new AnalyticsSubStripLink(e, widget());
+                connect(link, &QAbstractButton::clicked, this, [this, e] { select(e); });
+            }
+            links.append(link);
+        }
+        for (AnalyticsSubStripLink *gone : std::as_const(m_links))
+            kit::retire(gone);
+        for (AnalyticsSubStripLink *link : std::as_const(links))
+            m_row->removeWidget(link);
+        for (AnalyticsSubStripLink *link : std::as_const(links)) {
             m_row->addWidget(link);
             link->show();
-            m_links.append(link);
         }
+        m_links = links;
+        m_entries = wanted;
         setAccessibleName(m_entries.isEmpty() ? QString() : analyticsTabTitle(tab) + QStringLiteral(" pages"));
         updateGeometry();
     }

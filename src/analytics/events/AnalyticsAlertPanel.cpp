@@ -2,6 +2,7 @@
 
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
@@ -307,45 +308,53 @@ void AnalyticsAlertPanel::renderRules()
     if (rules == m_shownRules && m_ruleRows.size() == rules.size())
         return;
     m_shownRules = rules;
-    for (QWidget *w : std::as_const(m_ruleRows))
-        w->deleteLater();
     m_ruleRows.clear();
-    for (const AnalyticsAlertRule &rule : rules) {
-        auto *row = new QWidget(m_rulesHolder);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        const bool firing = rule.isFiring();
-        line->addWidget(new AlertRuleDot(firing, row));
-        // The red of "firing" is written into the text: written again when the appearance changes.
-        const auto text = [name = rule.label().toHtmlEscaped(), firing, enabled = rule.enabled] {
-            QString out = name;
-            if (firing)
-                out += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRedText().name());
-            if (!enabled)
-                out += QStringLiteral(" \u00b7 off");
-            return out;
-        };
-        auto *label = new ThemedLabel(QString(), appFont(13), rule.enabled ? Theme::Role::textPrimary : Theme::Role::textSecondary, 1.0, row);
-        // Our own fixed words around the rule's label (escaped above).
-        label->setTextFormat(Qt::RichText);
-        label->setText(text());
-        kit::followTheme(label, [label, text] { label->setText(text()); });
-        label->setAccessibleName(rule.label() + (firing ? QStringLiteral(", firing") : QString()) + (!rule.enabled ? QStringLiteral(", off") : QString()));
-        line->addWidget(label);
-        line->addStretch(1);
-        line->addSpacing(8);
-        auto *remove = new AppButton(std::nullopt, QStringLiteral("trash"), AppButtonVariant::ghost, AppButtonSize::icon, row);
-        remove->setFixedSize(24, 24);
-        const QString help = QStringLiteral("Delete the alert: ") + rule.label();
-        remove->setToolTip(help);
-        remove->setAccessibilityLabel(help);
-        connect(remove, &AppButton::clicked, this, [this, rule] { deleteRule(rule); });
-        line->addWidget(remove);
-        m_rulesBox->addWidget(row);
-        m_ruleRows.append(row);
-    }
+    // A row's own trash button may be what removed its rule: the rows that go are retired, and the
+    // focus goes on to the same control of the rows that replace them.
+    kit::replaceContent(m_rulesHolder, [&] {
+        for (const AnalyticsAlertRule &rule : rules) {
+            QWidget *row = ruleRow(rule);
+            m_rulesBox->addWidget(row);
+            m_ruleRows.append(row);
+        }
+    });
     m_rulesHolder->setVisible(!rules.isEmpty());
+}
+
+QWidget *AnalyticsAlertPanel::ruleRow(const AnalyticsAlertRule &rule)
+{
+    auto *row = new QWidget(m_rulesHolder);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const bool firing = rule.isFiring();
+    line->addWidget(new AlertRuleDot(firing, row));
+    // The red of "firing" is written into the text: written again when the appearance changes.
+    const auto text = [name = rule.label().toHtmlEscaped(), firing, enabled = rule.enabled] {
+        QString out = name;
+        if (firing)
+            out += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRedText().name());
+        if (!enabled)
+            out += QStringLiteral(" \u00b7 off");
+        return out;
+    };
+    auto *label = new ThemedLabel(QString(), appFont(13), rule.enabled ? Theme::Role::textPrimary : Theme::Role::textSecondary, 1.0, row);
+    // Our own fixed words around the rule's label (escaped above).
+    label->setTextFormat(Qt::RichText);
+    label->setText(text());
+    kit::followTheme(label, [label, text] { label->setText(text()); });
+    label->setAccessibleName(rule.label() + (firing ? QStringLiteral(", firing") : QString()) + (!rule.enabled ? QStringLiteral(", off") : QString()));
+    line->addWidget(label);
+    line->addStretch(1);
+    line->addSpacing(8);
+    auto *remove = new AppButton(std::nullopt, QStringLiteral("trash"), AppButtonVariant::ghost, AppButtonSize::icon, row);
+    remove->setFixedSize(24, 24);
+    const QString help = QStringLiteral("Delete the alert: ") + rule.label();
+    remove->setToolTip(help);
+    remove->setAccessibilityLabel(help);
+    connect(remove, &AppButton::clicked, this, [this, rule] { deleteRule(rule); });
+    line->addWidget(remove);
+    return row;
 }
 
 void AnalyticsAlertPanel::render()

@@ -56,6 +56,7 @@ private:
     void refreshThreshold();
     void render();
     void renderRules();
+    QWidget *ruleRow(const AnalyticsAlertRule &rule);
     QList<AnalyticsAlertRule> eventRules() const;
     QCoro::Task<void> runSave(AnalyticsAlertKind kind, std::optional<qint64> threshold);
     QCoro::Task<void> runDelete(AnalyticsAlertRule rule);

@@ -439,8 +439,7 @@ void AnalyticsBreakdownSheet::toggleAlerting()
         m_content->insertWidget(1, m_alertPanel);
         m_alertPanel->show();
     } else if (!m_alerting && m_alertPanel) {
-        m_alertPanel->deleteLater();
-        m_alertPanel = nullptr;
+        kit::retire(std::exchange(m_alertPanel, nullptr));
     }
 }
 

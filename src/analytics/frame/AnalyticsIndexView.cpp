@@ -119,16 +119,6 @@ private:
     QLabel *m_label;
 };
 
-void homeClearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout())
-            homeClearLayout(l);
-        delete item;
-    }
-}
 } // namespace
 
 // ---- available apps ----------------------------------------------------------------------------------
@@ -200,9 +190,15 @@ AnalyticsAvailableAppsList::AnalyticsAvailableAppsList(QList<AnalyticsAvailableA
 
 void AnalyticsAvailableAppsList::rebuild()
 {
-    homeClearLayout(m_column);
+    // A row's own "Set up" press may be what changed its state: the rows that go are retired, and
+    // the focus goes on to the same control of the row that replaces it.
     m_rows.clear();
     m_dividers = 0;
+    kit::replaceContent(this, [this] { fill(); });
+}
+
+void AnalyticsAvailableAppsList::fill()
+{
     for (int i = 0; i < m_apps.size(); ++i) {
         const AnalyticsAvailableApp app = m_apps[i];
         if (i > 0) {

@@ -60,6 +60,7 @@ protected:
 
 private:
     void rebuild();
+    void fill();
     QList<AnalyticsAvailableApp> m_apps;
     AnalyticsIndexStore &m_store;
     std::function<void(qint64)> m_onEnabled;

@@ -279,10 +279,9 @@ void AnalyticsUnpinnedViews::setViews(const QList<AnalyticsSavedView> &views)
         kept.insert(v.id, chip);
         chips.append(chip);
     }
-    for (QWidget *gone : std::as_const(m_chipsById)) {
-        m_flow->removeWidget(gone);
-        gone->deleteLater();
-    }
+    // A chip whose view went is retired: its own press (or its menu's) may be what removed it.
+    for (QWidget *gone : std::as_const(m_chipsById))
+        kit::retire(gone);
     m_chipsById = kept;
     if (chips != m_chips) {
         for (QWidget *chip : std::as_const(m_chips))
@@ -437,7 +436,7 @@ void AnalyticsOverviewViews::refresh()
         items.append(card);
     }
     for (AnalyticsViewCardView *gone : std::as_const(m_cardViews))
-        gone->deleteLater();
+        kit::retire(gone);
     m_cardViews = kept;
     m_cards->setColumns(m_wide ? 2 : 1);
     m_cards->setItems(items);

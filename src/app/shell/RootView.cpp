@@ -32,7 +32,7 @@ void fade(QWidget *layer, bool in)
     const int duration = kit::motionDuration(kFadeMs);
     if (duration <= 0) {
         if (!in)
-            layer->deleteLater();
+            kit::retire(layer);
         return;
     }
     auto *effect = new QGraphicsOpacityEffect(layer);
@@ -47,7 +47,7 @@ void fade(QWidget *layer, bool in)
         if (in)
             layer->setGraphicsEffect(nullptr);  // drawn directly once it is in
         else
-            layer->deleteLater();
+            kit::retire(layer);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

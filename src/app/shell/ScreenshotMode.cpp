@@ -13,10 +13,10 @@
 #include "app/shell/MainView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
+#include "platform/Paths.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
-#include "service/ResponseCache.h"
 #include "ui/LayoutAudit.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
@@ -41,7 +41,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
 
@@ -450,11 +449,12 @@ int runScreenshots(const QString &dir, const QString &server)
         return 1;
     }
 
-    // Nothing of this run reaches the user's own settings, cache or keyring.
-    QTemporaryDir scratch;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.filePath(QStringLiteral("settings")));
-    setCacheFolderForTesting(scratch.filePath(QStringLiteral("cache")));
+    // Nothing of this run reaches what the user keeps: its data (the history store among it),
+    // caches, settings and keyring are its own, set up before the application object (prepareQuenmoor).
+    if (platform::ownFolders().isEmpty()) {
+        err << "screenshots: the run has no folders of its own and would write into yours\n";
+        return 1;
+    }
     kit::setInstantMotionForTesting(true);
     registerAppFonts();
 

@@ -1,8 +1,9 @@
 #pragma once
 // `quenmoor --screenshots DIR`: renders the main screens against the backend of this build (a
 // local stand-in server for the demo) into DIR as PNG files, in the light and the dark
-// appearance, then ends. It runs with its own throw-away settings, cache and keychain, and signs
-// up a fresh account for the signed-in screens. Returns the exit code.
+// appearance, then ends. It runs in folders of its own (data with the history store, caches,
+// settings: platform::useOwnFolders, from prepareQuenmoor) on a keychain in memory, and signs up a
+// fresh account for the signed-in screens. Returns the exit code.
 #include "app/AppSection.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "platform/Browser.h"
 #include "platform/BrowserSignIn.h"
 #include "service/AuthStore.h"
+#include "ui/controls/Retire.h"
 #include "ui/Theme.h"
 #include "ui/lux/LuxButton.h"
 
@@ -92,7 +93,7 @@ void SocialSignInButtons::rebuildButtons()
     const QList<SocialProvider> providers = m_auth.socialProviders();
     if (providers != m_shown) {
         for (LuxButton *b : std::as_const(m_buttons))
-            b->deleteLater();
+            kit::retire(b);
         m_buttons.clear();
         while (m_buttonsLayout->count())
             delete m_buttonsLayout->takeAt(0);

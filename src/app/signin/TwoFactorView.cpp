@@ -3,6 +3,7 @@
 #include "app/signin/SignInLogic.h"
 #include "app/signin/SignInWidgets.h"
 #include "service/AuthStore.h"
+#include "ui/controls/Retire.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxFrame.h"
@@ -66,10 +67,7 @@ TwoFactorView::TwoFactorView(AuthStore &auth, QWidget *parent) : QWidget(parent)
 void TwoFactorView::buildCodeField()
 {
     // A new field for each mode, so that it takes the focus again.
-    if (m_code) {
-        m_fieldSlot->removeWidget(m_code);
-        m_code->deleteLater();
-    }
+    kit::retire(m_code);
     const signin::TwoFactorTexts texts = signin::twoFactorTexts(m_useRecovery);
     m_code = new LuxCodeField(texts.fieldLabel, texts.wide, true, m_errorBox->parentWidget());
     // Both forms take the column's width, as the sign-in fields do, their text centred inside.

@@ -2,6 +2,7 @@
 
 #include "appdetail/sheets/SheetChrome.h"
 #include "history/HistoryWriter.h"
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/charts/RankTrendChart.h"
 #include "ui/controls/AppButton.h"
@@ -46,7 +47,8 @@ RankTrendSheet::RankTrendSheet(TrackedKeywordRow row, ChangeMap changes, QWidget
 
 QList<RankTrendPoint> RankTrendSheet::chartPoints(const QDate &today) const
 {
-    return rankTrendChartPoints(rankTrendSourcePoints(m_local, m_row.history), m_range, today);
+    return rankTrendChartPoints(rankTrendSourcePoints(m_local, m_row.history), m_range,
+                                today.isValid() ? today : displayClockNow().toLocalTime().date());
 }
 
 void RankTrendSheet::setRange(TrendRange range)

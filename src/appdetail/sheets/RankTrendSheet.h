@@ -26,8 +26,9 @@ public:
     void setLocalHistory(QList<KeywordRankDay> history);
     // Reads the keyword's positions on the history writer's thread, then shows them.
     QCoro::Task<void> loadLocalHistory(HistoryWriter *writer);
-    // The days the chart draws, up to today (the local calendar day).
-    QList<RankTrendPoint> chartPoints(const QDate &today = QDate::currentDate()) const;
+    // The days the chart draws, up to `today` (by default the local calendar day of the screens'
+    // clock): a day after it is never drawn, whatever the history holds.
+    QList<RankTrendPoint> chartPoints(const QDate &today = {}) const;
     RankTrendChart *chart() const { return m_chart; }
     SegmentedPills *rangePills() const { return m_pills; }
 

@@ -12,6 +12,7 @@
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "feedback/inbox/FeedbackUnreadStore.h"
 #include "service/AuthStore.h"
+#include "ui/controls/Retire.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -236,21 +237,15 @@ void FeedbackInboxView::renderDetail()
         if (m_thread && m_thread->threadID() == detail->id) {
             m_thread->setThread(*detail);
         } else {
-            if (m_thread) {
-                m_detail->removeWidget(m_thread);
-                m_thread->deleteLater();
-            }
+            kit::retire(m_thread);
             m_thread = new FeedbackThreadView(*detail, m_model, m_router, m_detail);
             m_detail->addWidget(m_thread);
         }
         m_detail->setCurrentWidget(m_thread);
         return;
     }
-    if (m_thread) {
-        m_detail->removeWidget(m_thread);
-        m_thread->deleteLater();
-        m_thread = nullptr;
-    }
+    if (m_thread)
+        kit::retire(std::exchange(m_thread, nullptr));
     if (!selected) {
         m_detailState = DetailState::placeholder;
         m_detail->setCurrentWidget(m_placeholder);

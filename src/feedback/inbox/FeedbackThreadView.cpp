@@ -379,13 +379,13 @@ QList<std::pair<QString, QString>> FeedbackContextPanel::rows(const FeedbackCont
 
 void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const QDateTime &now)
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        if (QLayout *l = item->layout())
-            delete l;
-        delete item;
-    }
+    // A related conversation's own press may be what opened this thread: what goes is retired, and
+    // the focus goes on to the same row of the new content.
+    kit::replaceContent(this, [&] { fill(thread, now); });
+}
+
+void FeedbackContextPanel::fill(const FeedbackThreadDetail &thread, const QDateTime &now)
+{
     QFont heading = appFont(10.5, 500);
     heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     auto *details = new QWidget(this);

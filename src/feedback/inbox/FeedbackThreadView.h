@@ -34,6 +34,7 @@ signals:
     void selected(qint64 id);
 
 private:
+    void fill(const FeedbackThreadDetail &thread, const QDateTime &now);
     QVBoxLayout *m_column;
     std::optional<FeedbackThreadDetail> m_shown;
 };

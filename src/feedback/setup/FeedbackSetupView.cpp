@@ -402,7 +402,7 @@ void FeedbackEnablePanel::render()
         while (QLayoutItem *item = m_listLayout->takeAt(0)) {
             if (QWidget *w = item->widget()) {
                 if (qobject_cast<HairlineDivider *>(w))
-                    w->deleteLater();
+                    kit::retire(w);
                 else
                     w->hide();
             }

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <utility>
@@ -49,6 +50,30 @@ private:
 };
 
 bool handingOver = false;
+
+// What a control's successor in new content is known by.
+QString retireStopName(const QWidget *widget)
+{
+    return widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
+}
+
+// The frame's property naming the control it holds the focus for.
+constexpr const char *retireHeldFocus = "qmHeldFocusFor";
+
+// Shows at once what was just placed in `layout` (as the toolkit does on the event loop's next
+// turn), unless it was hidden on purpose: a successor can then take the focus now.
+void retireShowPlaced(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                w->setVisible(true);
+        } else if (QLayout *nested = item->layout()) {
+            retireShowPlaced(nested);
+        }
+    }
+}
 
 } // namespace
 
@@ -120,6 +145,39 @@ void retireAll(QLayout *layout, const QObject *stopHearing)
         delete item;
     }
     layout->invalidate();
+}
+
+void replaceContent(QWidget *frame, const std::function<void()> &build, const QObject *stopHearing)
+{
+    if (!frame || !frame->layout()) {
+        build();
+        return;
+    }
+    // The control that holds the focus in what goes, or the one the frame still holds it for since
+    // an earlier replacement (forgotten once the focus has moved on).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != frame && frame->isAncestorOf(focus))
+        frame->setProperty(retireHeldFocus, retireStopName(focus));
+    else if (focus != frame)
+        frame->setProperty(retireHeldFocus, QVariant());
+    retireAll(frame->layout(), stopHearing);
+    build();
+    const QString held = frame->property(retireHeldFocus).toString();
+    if (held.isEmpty() || QApplication::focusWidget() != frame || !frame->isVisible())
+        return;
+    retireShowPlaced(frame->layout());
+    for (QWidget *successor : frame->findChildren<QWidget *>()) {
+        if (retireStopName(successor) != held || !successor->isVisibleTo(frame) || !(successor->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (successor->isEnabled()) {
+            const bool before = std::exchange(handingOver, true);
+            successor->setFocus(Qt::OtherFocusReason);
+            handingOver = before;
+            if (QApplication::focusWidget() == successor)
+                frame->setProperty(retireHeldFocus, QVariant());
+        }
+        return;
+    }
 }
 
 bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)

@@ -7,6 +7,8 @@
 // layout, the focus chain, lookups, the accessibility tree) and stops hearing the given sender at
 // once, and is deleted once the event being handled has returned, or with its former parent if
 // that goes first.
+#include <functional>
+
 class QLayout;
 class QObject;
 class QWidget;
@@ -25,6 +27,14 @@ void retireAll(QLayout *layout, const QObject *stopHearing = nullptr);
 // Puts `fresh` where `old` stands in its parent's layout (nested rows included) and retires `old`.
 // Returns whether `old` was found there; it is retired either way.
 bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing = nullptr);
+
+// Replaces what `frame` shows: the widgets of its layout are retired as retireAll does, and `build`
+// fills the layout again. The control that held the focus hands it to its successor in the new
+// content (the control of the same object name, else of the same accessible name: a chip by its
+// code, a button by what it says), as handFocusOver does. While there is none that can take it (a
+// button disabled while the work it started runs), the frame keeps the focus, and the replacement
+// that brings one hands it on.
+void replaceContent(QWidget *frame, const std::function<void()> &build, const QObject *stopHearing = nullptr);
 
 // Content about to leave the screen may hold the keyboard focus (a row whose Return opened
 // another page, a field left there before a click on a tab or a section). Hiding it lets the

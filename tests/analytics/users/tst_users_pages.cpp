@@ -19,6 +19,7 @@
 #include "support/DrawnContrast.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/ShownDeletions.h"
 #include "support/WindowFit.h"
 
 #include <QClipboard>
@@ -277,7 +278,7 @@ private slots:
         QCOMPARE(env.appStore->page(), AnalyticsPage::user(id));
         QCOMPARE(env.appStore->scrollAnchors.value(AnalyticsPage::plain(AnalyticsPage::Kind::users)).installId, id);
         const int requests = env.counting->count(QStringLiteral("installs"));
-        delete page;
+        testsupport::deleteShown(page);
 
         // The install's page.
         auto *install = env.place(new AnalyticsUserTab(*env.appStore, id, env.host.get()));
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(install->header()->copyButton()->toolTip(), QStringLiteral("Copied"));
         install->backButton()->click();
         QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::users));
-        delete install;
+        testsupport::deleteShown(install);
 
         // Back on the Users page: the same rows, no request, scrolled to the opened row.
         auto *again = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
