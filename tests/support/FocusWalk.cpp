@@ -205,6 +205,61 @@ QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRec
     return shot;
 }
 
+// The most stops a path goes through before it must have come back to its start.
+constexpr int kMostStops = 150;
+
+// The fault of a path caught in a loop: from `at`, `key` goes back to `again`, met before, and the
+// loop's stops from it on.
+QString trapFault(const QList<QWidget *> &stops, QWidget *again, QWidget *at, Qt::Key key)
+{
+    QStringList loop;
+    for (qsizetype i = stops.indexOf(again); i >= 0 && i < stops.size(); ++i) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stops.at(i));
+        loop << QLatin1Char('"') + (iface ? iface->text(QAccessible::Name) : QString()) + QLatin1Char('"');
+    }
+    return (key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab")) + QStringLiteral(" is caught: from ")
+        + focusChainDescription(at) + QStringLiteral(" it goes back to ") + focusChainDescription(again)
+        + QStringLiteral(" and never reaches the start again (a loop of %1 stops: %2)").arg(loop.size()).arg(loop.join(QStringLiteral(" > ")));
+}
+
+// What holds Shift+Tab from `start` on its way round the window and back: a loop, a stop it
+// stays on, the focus on nothing. Leaves the focus on the start.
+QStringList backwardPathFaults(QWidget *start)
+{
+    QStringList faults;
+    QList<QWidget *> stops;
+    QWidget *at = start;
+    bool closed = false;
+    for (int step = 0; step < kMostStops; ++step) {
+        QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+        testsupport::deliverPostedEvents();
+        QWidget *previous = QApplication::focusWidget();
+        if (previous == start) {
+            closed = true;
+            break;
+        }
+        if (!previous) {
+            faults << QStringLiteral("Shift+Tab from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
+            break;
+        }
+        if (previous == at) {
+            faults << QStringLiteral("Shift+Tab stays on ") + focusChainDescription(previous);
+            break;
+        }
+        if (stops.contains(previous)) {
+            faults << trapFault(stops, previous, at, Qt::Key_Backtab);
+            break;
+        }
+        stops << previous;
+        at = previous;
+    }
+    if (!closed && faults.isEmpty())
+        faults << QStringLiteral("Shift+Tab does not come back to the start in %1 stops").arg(kMostStops);
+    start->setFocus(Qt::TabFocusReason);
+    testsupport::deliverPostedEvents();
+    return faults;
+}
+
 } // namespace
 
 QString focusChainDescription(QWidget *widget)
@@ -303,24 +358,40 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
         faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
     QList<QWidget *> stops;
     QWidget *at = start;
-    for (int step = 0; step < 150; ++step) {
+    // Whether Tab came back round to the start: a path that meets a stop again before it, or
+    // leaves the focus on nothing, holds the keyboard user (a trap), however many stops it passed.
+    bool closed = false;
+    for (int step = 0; step < kMostStops && !closed; ++step) {
         QTest::keyClick(at, Qt::Key_Tab);
         testsupport::deliverPostedEvents();
         QWidget *next = QApplication::focusWidget();
-        if (!next || next == start)
+        if (next == start) {
+            closed = true;
             break;
+        }
+        if (!next) {
+            faults << QStringLiteral("Tab from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
+            break;
+        }
         if (next == at) {
             faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
             break;
         }
-        if (stops.contains(next))
+        if (stops.contains(next)) {
+            faults << trapFault(stops, next, at, Qt::Key_Tab);
             break;
+        }
         stops << next;
         const QString fault = focusStopFault(window, next);
         if (!fault.isEmpty())
             faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
         at = next;
     }
+    if (!closed && faults.isEmpty())
+        faults << QStringLiteral("Tab does not come back to the start in %1 stops").arg(kMostStops);
+    // Shift+Tab goes round the other way, back to the start too.
+    if (closed)
+        faults << backwardPathFaults(start);
     QVERIFY2(stops.size() >= fewestStops, qPrintable(screen));
     QVERIFY(shotArea);
     // Tab follows the page as it reads.
@@ -335,9 +406,10 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + focusShotName(screen)));
         start->setFocus(Qt::TabFocusReason);
     }
-    // Round the whole window: Tab comes back to where it started.
-    QCOMPARE(QApplication::focusWidget(), start);
-    faults << pressEveryStop(start, hooks);
+    // Round the whole window, Tab came back to where it started: only then is each stop pressed
+    // (the presses go round the same path).
+    if (closed)
+        faults << pressEveryStop(start, hooks);
     // One line each (a failure message is cut short).
     for (const QString &fault : std::as_const(faults))
         qWarning("%s: %s", qPrintable(screen), qPrintable(fault));

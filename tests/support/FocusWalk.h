@@ -25,7 +25,9 @@ QString focusStopFault(QWidget *window, QWidget *widget);
 // The first stop of the keyboard's path inside `area`.
 QWidget *firstFocusStopOf(QWidget *area);
 
-// Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
+// Tab from `start` round the window's whole focus chain, back to `start`, and Shift+Tab round the
+// other way: a path that does not come back (caught in a loop, the focus left on nothing, a stop
+// it stays on) is a fault, named with the loop's stops, and its stops are not pressed. Every stop is checked,
 // and the first stop inside `shotArea`, focused, is saved as the user sees it ("focus-chain-"
 // and the screen's shot name). A fault fails the running test, each listed on a line of its own;
 // so does a stop of `shotArea` reached out of its reading order, a click target (a button, a
