@@ -154,12 +154,13 @@ QWidget *fieldOf(QWidget *stop)
     return field;
 }
 
-// Whether a screen reader is offered something to do on `view`'s rows or captions beside selecting
-// them: "Press" on a cell of the current row (of the first where none is current), or any action
-// on a caption; the kit offers it on every row a click opens, and sorting on a caption.
-bool rowsOpen(QAbstractItemView *view)
+// Whether a screen reader is offered something to do on the rows, items or captions of `list` (an
+// item view, or a list of our own) beside selecting them: "Press" on a cell of the current row (of
+// the first where none is current), or any action on an item or a caption; the kit offers it on
+// every row a click opens, and sorting on a caption.
+bool rowsOpen(QWidget *list)
 {
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
     if (!iface)
         return false;
     const auto acts = [](QAccessibleInterface *part) {
@@ -172,7 +173,8 @@ bool rowsOpen(QAbstractItemView *view)
         return false;
     };
     if (QAccessibleTableInterface *table = iface->tableInterface()) {
-        const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        auto *view = qobject_cast<QAbstractItemView *>(list);
+        const int row = view && view->currentIndex().isValid() ? view->currentIndex().row() : 0;
         for (int column = 0; row < table->rowCount() && column < table->columnCount(); ++column)
             if (acts(table->cellAt(row, column)))
                 return true;
@@ -208,6 +210,10 @@ bool returnMustAct(QWidget *stop)
     }
     if (qobject_cast<QAbstractSpinBox *>(stop))
         return false;
+    // A list of our own (the stages of a funnel): as a view.
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop))
+        if (iface->role() == QAccessible::List || iface->role() == QAccessible::Table || iface->role() == QAccessible::Tree)
+            return rowsOpen(stop);
     return true;
 }
 

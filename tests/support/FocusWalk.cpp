@@ -193,6 +193,63 @@ QStringList readingOrderFaults(QWidget *area, const QList<QWidget *> &stops)
     return faults;
 }
 
+// Whether `iface` offers a screen reader something to do besides taking the focus.
+bool offersAction(QAccessibleInterface *iface)
+{
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions)
+        return false;
+    for (const QString &action : actions->actionNames())
+        if (action != QAccessibleActionInterface::setFocusAction())
+            return true;
+    return false;
+}
+
+// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
+// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
+// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
+// table, a row of captions); a text is a stop only for the links in it, and a document for the
+// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
+QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ColumnHeader:
+    case QAccessible::RowHeader:
+        return offersAction(iface) ? QString() : QStringLiteral("announced as a control (role 0x%1) that offers no action").arg(int(iface->role()), 0, 16);
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::Row:
+        return {};
+    case QAccessible::StaticText:
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *part = iface->child(i); part && part->role() == QAccessible::Link && offersAction(part))
+                return {};
+        break;
+    case QAccessible::Document:
+        if (qobject_cast<QAbstractScrollArea *>(widget))
+            return {};
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("announced as role 0x%1, not a control that acts: a stop is a control, or not a stop").arg(int(iface->role()), 0, 16);
+}
+
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
 QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
 {
@@ -313,6 +370,8 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     }
     if (iface->text(QAccessible::Name).trimmed().isEmpty())
         return QStringLiteral("no accessible name");
+    if (const QString fault = notAControl(widget, iface); !fault.isEmpty())
+        return fault;
     if (!inSight(widget))
         return QStringLiteral("out of sight");
     // The keyboard brought it into sight whole.

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard's path through a window: Tab from a start round the window's whole focus chain,
 // and every stop on it is a control a screen reader announces by name (never a container or a
-// covering filler) that shows, and draws its focus, so a keyboard user sees where they are (a
+// covering filler) and by a control's role with its action (a button, a tab, a link, a field, a
+// list or a table: never a text without a link in it) that shows, and draws its focus, so a keyboard user sees where they are (a
 // text field by its ring or frame, not by the caret that blinks in its text), and acts by the keys
 // it answers to. The stops of a page come in its reading order: top to bottom, and leading to
 // trailing along a row.
