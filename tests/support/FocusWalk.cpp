@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace testsupport {
 namespace {
@@ -279,42 +280,49 @@ QString trapFault(const QList<QWidget *> &stops, QWidget *again, QWidget *at, Qt
         + QStringLiteral(" and never reaches the start again (a loop of %1 stops: %2)").arg(loop.size()).arg(loop.join(QStringLiteral(" > ")));
 }
 
-// What holds Shift+Tab from `start` on its way round the window and back: a loop, a stop it
-// stays on, the focus on nothing. Leaves the focus on the start.
-QStringList backwardPathFaults(QWidget *start)
-{
-    QStringList faults;
+// The keyboard's path from `start` by `key` (Tab or Shift+Tab) round the window: the stops it
+// meets before it comes back, each handed to `met` as it is focused, and what holds it on the way
+// (a loop, a stop it stays on, the focus on nothing, no way back within the most stops). A path
+// that does not close holds the keyboard user (a trap), however many stops it passed.
+struct TabRound {
     QList<QWidget *> stops;
-    QWidget *at = start;
+    QStringList faults;
     bool closed = false;
+};
+
+TabRound goRound(QWidget *start, Qt::Key key, const std::function<void(QWidget *)> &met = {})
+{
+    const QString keyText = key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+    TabRound round;
+    QWidget *at = start;
     for (int step = 0; step < kMostStops; ++step) {
-        QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(at, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         testsupport::deliverPostedEvents();
-        QWidget *previous = QApplication::focusWidget();
-        if (previous == start) {
-            closed = true;
+        QWidget *next = QApplication::focusWidget();
+        if (next == start) {
+            round.closed = true;
             break;
         }
-        if (!previous) {
-            faults << QStringLiteral("Shift+Tab from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
+        if (!next) {
+            round.faults << keyText + QStringLiteral(" from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
             break;
         }
-        if (previous == at) {
-            faults << QStringLiteral("Shift+Tab stays on ") + focusChainDescription(previous);
+        if (next == at) {
+            round.faults << keyText + QStringLiteral(" stays on ") + focusChainDescription(next);
             break;
         }
-        if (stops.contains(previous)) {
-            faults << trapFault(stops, previous, at, Qt::Key_Backtab);
+        if (round.stops.contains(next)) {
+            round.faults << trapFault(round.stops, next, at, key);
             break;
         }
-        stops << previous;
-        at = previous;
+        round.stops << next;
+        if (met)
+            met(next);
+        at = next;
     }
-    if (!closed && faults.isEmpty())
-        faults << QStringLiteral("Shift+Tab does not come back to the start in %1 stops").arg(kMostStops);
-    start->setFocus(Qt::TabFocusReason);
-    testsupport::deliverPostedEvents();
-    return faults;
+    if (!round.closed && round.faults.isEmpty())
+        round.faults << keyText + QStringLiteral(" does not come back to the start in %1 stops").arg(kMostStops);
+    return round;
 }
 
 } // namespace
@@ -415,42 +423,19 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     QStringList faults;
     if (const QString fault = focusStopFault(window, start); !fault.isEmpty())
         faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
-    QList<QWidget *> stops;
-    QWidget *at = start;
-    // Whether Tab came back round to the start: a path that meets a stop again before it, or
-    // leaves the focus on nothing, holds the keyboard user (a trap), however many stops it passed.
-    bool closed = false;
-    for (int step = 0; step < kMostStops && !closed; ++step) {
-        QTest::keyClick(at, Qt::Key_Tab);
+    // Round the window by Tab, each stop checked as it is met; then by Shift+Tab, back to the start.
+    const TabRound forward = goRound(start, Qt::Key_Tab, [&](QWidget *stop) {
+        if (const QString fault = focusStopFault(window, stop); !fault.isEmpty())
+            faults << focusChainDescription(stop) + QStringLiteral(": ") + fault;
+    });
+    const QList<QWidget *> &stops = forward.stops;
+    const bool closed = forward.closed;
+    faults << forward.faults;
+    if (closed) {
+        faults << goRound(start, Qt::Key_Backtab).faults;
+        start->setFocus(Qt::TabFocusReason);
         testsupport::deliverPostedEvents();
-        QWidget *next = QApplication::focusWidget();
-        if (next == start) {
-            closed = true;
-            break;
-        }
-        if (!next) {
-            faults << QStringLiteral("Tab from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
-            break;
-        }
-        if (next == at) {
-            faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
-            break;
-        }
-        if (stops.contains(next)) {
-            faults << trapFault(stops, next, at, Qt::Key_Tab);
-            break;
-        }
-        stops << next;
-        const QString fault = focusStopFault(window, next);
-        if (!fault.isEmpty())
-            faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
-        at = next;
     }
-    if (!closed && faults.isEmpty())
-        faults << QStringLiteral("Tab does not come back to the start in %1 stops").arg(kMostStops);
-    // Shift+Tab goes round the other way, back to the start too.
-    if (closed)
-        faults << backwardPathFaults(start);
     QVERIFY2(stops.size() >= fewestStops, qPrintable(screen));
     QVERIFY(shotArea);
     // Tab follows the page as it reads.
