@@ -3,6 +3,7 @@
 #include "app/Appearance.h"
 #include "support/Settle.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -249,7 +250,9 @@ class PressWatch {
 public:
     PressWatch(QWidget *stop, const OpenedLinks &links, const FocusPressHooks &hooks)
         : m_stop(stop), m_window(stop->window()), m_links(links), m_linksBefore(links.count()), m_judged(judgedOf(stop)),
-          m_requests(hooks.requestsAnswered), m_requestsBefore(m_requests ? m_requests() : 0)
+          // A view's row shows what it opened; a field's commit or search may show nothing but its request.
+          m_requests(qobject_cast<QAbstractItemView *>(stop) ? std::function<int()>() : hooks.requestsAnswered),
+          m_requestsBefore(m_requests ? m_requests() : 0)
     {
         if (m_judged == Judged::bySignalOrEffect) {
             // Only a signal something already hears: the spy is a listener too.
@@ -287,15 +290,17 @@ public:
         }
         // What a row or a field's commit opens beside it: the screen round the stop changes, and
         // nothing else says so.
-        if (m_judged == Judged::byEffect)
+        if (m_judged == Judged::byEffect) {
             m_around = around();
+            m_spinnerPhase = kit::SpinnerClock::shared().phase();
+        }
     }
 
     bool acted() const
     {
         if (!m_stop || !m_stop->isVisible() || m_stop->window() != m_window || m_links.count() != m_linksBefore || m_changed)
             return true;
-        // A request sent (a commit, a search run) and answered while the press was waited for.
+        // A request sent (a field's commit, a search run) and answered while the press was waited for.
         if (m_requests && m_requests() != m_requestsBefore)
             return true;
         for (const auto &spy : m_spies)
@@ -309,7 +314,7 @@ public:
             return true;
         if (fieldText(m_stop) != m_text || Theme::shared().appearance() != m_appearance)
             return true;
-        return !m_around.isNull() && around() != m_around;
+        return !m_around.isNull() && aroundNow() != m_around;
     }
 
     // The windows shown since the press, the last opened (a popup over a sheet) first.
@@ -346,6 +351,16 @@ public:
     }
 
 private:
+    // The screen round the stop now, its busy indicators (which turn on one shared clock) at the
+    // step they showed before the press.
+    QImage aroundNow() const
+    {
+        kit::SpinnerClock &spinners = kit::SpinnerClock::shared();
+        if (spinners.isRunning() && spinners.phase() != m_spinnerPhase)
+            QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
+        return around();
+    }
+
     // The stop's window as it shows, the stop itself blanked out.
     QImage around() const
     {
@@ -385,6 +400,7 @@ private:
     Theme::Appearance m_appearance;
     QVariant m_storedAppearance;
     QImage m_around;
+    int m_spinnerPhase = 0;
 };
 
 // Closes what a press opened, as the user does: Escape in it, and where that leaves it open, its
@@ -540,6 +556,11 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             deliverPostedEvents();
             if (before)
                 before(target);
+            // What the focus or the current cell started (the page scrolled to bring it into
+            // sight) ends before the screen is taken as it was.
+            settle();
+            if (!target->isVisible())
+                return std::nullopt;
             PressWatch watch(target, links, hooks);
             QTest::keyClick(target, key);
             ++presses;
