@@ -11,6 +11,7 @@
 #include "ui/controls/KitAccessible.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,8 @@ public:
         testsupport::prepareAppTest(m_dir, name, m_server.siteAddress());
         kit::installAccessibility();
         registerAllSections();
+        for (QNetworkAccessManager *network : APIClient::shared().findChildren<QNetworkAccessManager *>())
+            QObject::connect(network, &QNetworkAccessManager::finished, &m_answers, [this] { ++m_answered; });
         m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), password);
         m_root->showSignedIn(true);
     }
@@ -60,8 +63,7 @@ public:
             QWidget *start = nullptr;
             QWidget *opened = waitForOpened(sheet, start);
             QVERIFY(opened);
-            testsupport::FocusPressHooks hooks;
-            hooks.settle = [this] { settle(); };
+            testsupport::FocusPressHooks hooks = pressHooks();
             hooks.reshow = [this, &sheet, &open, &opened]() -> QWidget * {
                 closeOpened();
                 if (!m_root->mainView())
@@ -84,8 +86,7 @@ public:
     // the walk's start on it; a press that signed out is undone by signing in again.
     testsupport::FocusPressHooks screenHooks(std::function<void()> show, std::function<QWidget *()> start)
     {
-        testsupport::FocusPressHooks hooks;
-        hooks.settle = [this] { settle(); };
+        testsupport::FocusPressHooks hooks = pressHooks();
         hooks.reshow = [this, show = std::move(show), start = std::move(start)]() -> QWidget * {
             closeOpened();
             if (!m_root->mainView())
@@ -100,6 +101,15 @@ public:
                 return nullptr;
             return start();
         };
+        return hooks;
+    }
+
+    // The hooks every walk of the window starts from: its settle, and the client's requests.
+    testsupport::FocusPressHooks pressHooks()
+    {
+        testsupport::FocusPressHooks hooks;
+        hooks.settle = [this] { settle(); };
+        hooks.requestsAnswered = [this] { return m_answered; };
         return hooks;
     }
 
@@ -152,5 +162,8 @@ private:
 
     QTemporaryDir m_dir;
     testsupport::LocalServer m_server;
+    // The client's requests answered since the window opened (the receiver goes first).
+    int m_answered = 0;
+    QObject m_answers;
     std::unique_ptr<testsupport::DemoAppWindow> m_root;
 };

@@ -190,8 +190,7 @@ private slots:
         QWidget *start = showSignedOut(screen);
         QVERIFY(start);
         // The screen a press left (the other screen, the main view signed in) is shown again.
-        testsupport::FocusPressHooks hooks;
-        hooks.settle = [this] { settle(); };
+        testsupport::FocusPressHooks hooks = m_demo.pressHooks();
         hooks.reshow = [this, screen] {
             FocusWalkDemo::closeOpened();
             return showSignedOut(screen);

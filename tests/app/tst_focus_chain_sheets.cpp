@@ -127,7 +127,7 @@ private slots:
         // The questions last: the walk presses their confirmation too, which removes a keyword and
         // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
         // stays chosen).
-        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
+        for (const char *sheet : {"New list", "All movers", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
                                   "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
                                   "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
                                   "Stop tracking question"})
@@ -296,6 +296,11 @@ private:
             apps->selectTab(AppsTab::lists);
             QVERIFY(settle());
             pressByKeyboard(shownButton(apps, QStringLiteral("New list")));
+        } else if (sheet == QLatin1String("All movers")) {
+            // The overview's movers, every one.
+            router.show(AppSection::dashboard);
+            QVERIFY(settle());
+            pressByKeyboard(shownButton(m_demo.window(), QStringLiteral("See all")));
         } else if (keywordSheets.contains(sheet)) {
             AppDetailPage *page = appPage();
             QVERIFY(page);

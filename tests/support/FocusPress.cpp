@@ -3,9 +3,14 @@
 #include "app/Appearance.h"
 #include "support/Settle.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -110,17 +115,153 @@ private:
     int m_count = 0;
 };
 
-// What a key on a stop did: the stop's signals (a click, a toggle, a row opened, a field's edit or
-// commit), a window shown (a popup, a menu, a sheet), the stop hidden or gone (another page).
+// How a press on a stop is judged. A button, a check box, a drop-down or a control of our own
+// acts when its key emits a signal of its own that something besides the walk listens to (a
+// click, a toggle), or by what follows. An item view (a list, a table, a row of captions) and a
+// text field are judged only by what the key opened or changed: the toolkit's own answer to Return
+// (a view's `activated`, a field's `returnPressed` and `editingFinished`) comes whether or not
+// anything hears it.
+enum class Judged { bySignalOrEffect, byEffect };
+
+// Whether anything listens to `signal` of `object` (the toolkit asks an object's own class).
+struct SignalListeners : QObject {
+    using QObject::isSignalConnected;
+};
+bool signalHeard(const QObject *object, const QMetaMethod &signal)
+{
+    return (object->*(&SignalListeners::isSignalConnected))(signal);
+}
+
+Judged judgedOf(QWidget *stop)
+{
+    if (qobject_cast<QAbstractItemView *>(stop) || qobject_cast<QLineEdit *>(stop) || qobject_cast<QTextEdit *>(stop)
+        || qobject_cast<QPlainTextEdit *>(stop) || qobject_cast<QAbstractSpinBox *>(stop))
+        return Judged::byEffect;
+    return Judged::bySignalOrEffect;
+}
+
+// The outermost widget that hands its focus to `stop` (a framed field round its line), or `stop`.
+QWidget *fieldOf(QWidget *stop)
+{
+    QWidget *field = stop;
+    for (QWidget *up = stop->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        QWidget *taker = up;
+        while (taker->focusProxy())
+            taker = taker->focusProxy();
+        if (taker != stop)
+            break;
+        field = up;
+    }
+    return field;
+}
+
+// Whether a screen reader is offered something to do on the rows, items or captions of `list` (an
+// item view, or a list of our own) beside selecting them: "Press" on a cell of the current row (of
+// the first where none is current), or any action on an item or a caption; the kit offers it on
+// every row a click opens, and sorting on a caption.
+bool rowsOpen(QWidget *list)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    if (!iface)
+        return false;
+    const auto acts = [](QAccessibleInterface *part) {
+        QAccessibleActionInterface *actions = part ? part->actionInterface() : nullptr;
+        if (!actions)
+            return false;
+        for (const QString &action : actions->actionNames())
+            if (action != QAccessibleActionInterface::setFocusAction() && action != QAccessibleActionInterface::toggleAction())
+                return true;
+        return false;
+    };
+    if (QAccessibleTableInterface *table = iface->tableInterface()) {
+        auto *view = qobject_cast<QAbstractItemView *>(list);
+        const int row = view && view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+        for (int column = 0; row < table->rowCount() && column < table->columnCount(); ++column)
+            if (acts(table->cellAt(row, column)))
+                return true;
+        return false;
+    }
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (acts(iface->child(i)))
+            return true;
+    return false;
+}
+
+// Whether Return on `stop` has anything to do, and so is judged: on a view whose rows (or
+// captions) open or sort, on a field whose Return the screen listens for (to commit, search,
+// check or move on), and on every other control. A list that only shows its rows is read and
+// moved through by its arrows; a field whose Return nothing hears acts by what is typed into it
+// (a live filter, a form sent by its button).
+bool returnMustAct(QWidget *stop)
+{
+    if (auto *view = qobject_cast<QAbstractItemView *>(stop))
+        return rowsOpen(view) || signalHeard(view, QMetaMethod::fromSignal(&QAbstractItemView::activated))
+            || signalHeard(view, QMetaMethod::fromSignal(&QAbstractItemView::clicked))
+            || signalHeard(view, QMetaMethod::fromSignal(&QAbstractItemView::doubleClicked));
+    if (auto *line = qobject_cast<QLineEdit *>(stop)) {
+        // A field round the line (it hands its focus to the line) passes its Return on as its
+        // own "submitted": whether that is heard says.
+        QWidget *field = fieldOf(line);
+        for (QWidget *up = line->parentWidget(); up && (up == field || field->isAncestorOf(up)); up = up->parentWidget()) {
+            const int submitted = up->metaObject()->indexOfSignal("submitted()");
+            if (submitted >= 0)
+                return signalHeard(up, up->metaObject()->method(submitted));
+        }
+        return signalHeard(line, QMetaMethod::fromSignal(&QLineEdit::returnPressed));
+    }
+    if (qobject_cast<QAbstractSpinBox *>(stop))
+        return false;
+    // A list of our own (the stages of a funnel): as a view.
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stop))
+        if (iface->role() == QAccessible::List || iface->role() == QAccessible::Table || iface->role() == QAccessible::Tree)
+            return rowsOpen(stop);
+    return true;
+}
+
+// Whether `stop`'s Return waits for the rest of its form, as the form's button does: the buttons
+// nearest the field (of the closest part of the screen round it that holds any) include a disabled
+// one at or below it, which its text did not make usable (a sign-in with no e-mail yet, a deletion
+// whose name does not match).
+bool waitsForItsForm(QWidget *stop)
+{
+    QWidget *field = fieldOf(stop);
+    const int top = field->mapTo(field->window(), QPoint(0, 0)).y();
+    for (QWidget *up = field->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        bool any = false;
+        for (QAbstractButton *button : up->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || field->isAncestorOf(button))
+                continue;
+            any = true;
+            if (!button->isEnabled() && button->mapTo(field->window(), QPoint(0, 0)).y() >= top)
+                return true;
+        }
+        if (any)
+            return false;
+    }
+    return false;
+}
+
+// What a key on a stop did: a window shown (a popup, a menu, a sheet), the stop hidden or gone
+// (another page), a link opened, the focus moved on (to what it opened), the clipboard filled, the
+// stop's toggle, text or the appearance changed, a view's rows or selection changed, or the screen
+// round the stop changed (a row opened beside a list, a field's search run or its message shown);
+// and for a stop judged by its signals too, one of them that something listens to.
 class PressWatch {
 public:
-    PressWatch(QWidget *stop, const OpenedLinks &links) : m_stop(stop), m_window(stop->window()), m_links(links), m_linksBefore(links.count())
+    PressWatch(QWidget *stop, const OpenedLinks &links, const FocusPressHooks &hooks)
+        : m_stop(stop), m_window(stop->window()), m_links(links), m_linksBefore(links.count()), m_judged(judgedOf(stop)),
+          // A view's row shows what it opened; a field's commit or search may show nothing but its request.
+          m_requests(qobject_cast<QAbstractItemView *>(stop) ? std::function<int()>() : hooks.requestsAnswered),
+          m_requestsBefore(m_requests ? m_requests() : 0)
     {
-        const QMetaObject *meta = stop->metaObject();
-        for (int i = 0; i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal && !quietSignal(method.name()))
-                m_spies.push_back(std::make_unique<QSignalSpy>(stop, method));
+        if (m_judged == Judged::bySignalOrEffect) {
+            // Only a signal something already hears: the spy is a listener too.
+            const QMetaObject *meta = stop->metaObject();
+            for (int i = 0; i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() == QMetaMethod::Signal && !quietSignal(method.name()) && signalHeard(stop, method))
+                    m_spies.push_back(std::make_unique<QSignalSpy>(stop, method));
+            }
         }
         for (QWidget *w : QApplication::topLevelWidgets())
             if (shownWindow(w))
@@ -130,26 +271,50 @@ public:
         m_text = fieldText(stop);
         m_appearance = Theme::shared().appearance();
         m_storedAppearance = QSettings().value(QLatin1String(appearance::settingsKey));
-        // A list's row opens beside it (a conversation in its pane): the screen round the stop
-        // changes, and nothing else says so.
-        if (qobject_cast<QAbstractItemView *>(stop))
+        m_changes = std::make_unique<QObject>();
+        const auto changed = [this] { m_changed = true; };
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, m_changes.get(), changed);
+        if (auto *view = qobject_cast<QAbstractItemView *>(stop)) {
+            if (QAbstractItemModel *model = view->model()) {
+                QObject::connect(model, &QAbstractItemModel::dataChanged, m_changes.get(), changed);
+                QObject::connect(model, &QAbstractItemModel::layoutChanged, m_changes.get(), changed);
+                QObject::connect(model, &QAbstractItemModel::modelReset, m_changes.get(), changed);
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, m_changes.get(), changed);
+                QObject::connect(model, &QAbstractItemModel::rowsRemoved, m_changes.get(), changed);
+                QObject::connect(model, &QAbstractItemModel::rowsMoved, m_changes.get(), changed);
+            }
+            if (QItemSelectionModel *selection = view->selectionModel()) {
+                QObject::connect(selection, &QItemSelectionModel::selectionChanged, m_changes.get(), changed);
+                QObject::connect(selection, &QItemSelectionModel::currentChanged, m_changes.get(), changed);
+            }
+        }
+        // What a row or a field's commit opens beside it: the screen round the stop changes, and
+        // nothing else says so.
+        if (m_judged == Judged::byEffect) {
             m_around = around();
+            m_spinnerPhase = kit::SpinnerClock::shared().phase();
+        }
     }
 
     bool acted() const
     {
-        if (!m_stop || !m_stop->isVisible() || m_stop->window() != m_window || m_links.count() != m_linksBefore)
+        if (!m_stop || !m_stop->isVisible() || m_stop->window() != m_window || m_links.count() != m_linksBefore || m_changed)
+            return true;
+        // A request sent (a field's commit, a search run) and answered while the press was waited for.
+        if (m_requests && m_requests() != m_requestsBefore)
             return true;
         for (const auto &spy : m_spies)
             if (!spy->isEmpty())
                 return true;
         if (!openedWindows().isEmpty())
             return true;
+        if (QWidget *focus = QApplication::focusWidget(); focus && focus != m_stop && !m_stop->isAncestorOf(focus))
+            return true;
         if (auto *button = qobject_cast<QAbstractButton *>(m_stop.data()); button && button->isChecked() != m_checked)
             return true;
         if (fieldText(m_stop) != m_text || Theme::shared().appearance() != m_appearance)
             return true;
-        return !m_around.isNull() && around() != m_around;
+        return !m_around.isNull() && aroundNow() != m_around;
     }
 
     // The windows shown since the press, the last opened (a popup over a sheet) first.
@@ -186,6 +351,16 @@ public:
     }
 
 private:
+    // The screen round the stop now, its busy indicators (which turn on one shared clock) at the
+    // step they showed before the press.
+    QImage aroundNow() const
+    {
+        kit::SpinnerClock &spinners = kit::SpinnerClock::shared();
+        if (spinners.isRunning() && spinners.phase() != m_spinnerPhase)
+            QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
+        return around();
+    }
+
     // The stop's window as it shows, the stop itself blanked out.
     QImage around() const
     {
@@ -212,13 +387,20 @@ private:
     QPointer<QWidget> m_window;
     const OpenedLinks &m_links;
     int m_linksBefore = 0;
+    Judged m_judged;
+    std::function<int()> m_requests;
+    int m_requestsBefore = 0;
     std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+    // The receiver of the clipboard's, the model's and the selection's changes (gone with the watch).
+    std::unique_ptr<QObject> m_changes;
+    bool m_changed = false;
     QList<QWidget *> m_windows;
     bool m_checked = false;
     QString m_text;
     Theme::Appearance m_appearance;
     QVariant m_storedAppearance;
     QImage m_around;
+    int m_spinnerPhase = 0;
 };
 
 // Closes what a press opened, as the user does: Escape in it, and where that leaves it open, its
@@ -294,6 +476,9 @@ QString describe(QWidget *stop)
         + QLatin1Char('"');
 }
 
+// What the walk types into an empty field before its Return: a digit, which a number field takes too.
+const QString kProbeText = QStringLiteral("1");
+
 QString keyName(Qt::Key key) { return key == Qt::Key_Space ? QStringLiteral("Space") : QStringLiteral("Return"); }
 
 // The controls (by class and name) pressed in the walks of this run: the window's own bar, an
@@ -351,13 +536,14 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             continue;
         pressedInThisRun() << name;
         const StopKind kind = kindOf(stop);
-        if (kind == StopKind::read)
+        if (kind == StopKind::read || (kind == StopKind::control && !returnMustAct(stop)))
             continue;
         QList<Qt::Key> keys = {Qt::Key_Return};
         if (kind == StopKind::button || kind == StopKind::check)
             keys << Qt::Key_Space;
         QStringList missed;
         bool left = false;
+        bool waits = false;
         // One key on the stop as it shows now; false where the key did nothing. What it opened
         // is closed and what it changed on the stop put back; a screen it left is shown again.
         const auto pressOnce = [&](Qt::Key key, const std::function<void(QWidget *)> &before) -> std::optional<bool> {
@@ -370,7 +556,12 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             deliverPostedEvents();
             if (before)
                 before(target);
-            PressWatch watch(target, links);
+            // What the focus or the current cell started (the page scrolled to bring it into
+            // sight) ends before the screen is taken as it was.
+            settle();
+            if (!target->isVisible())
+                return std::nullopt;
+            PressWatch watch(target, links, hooks);
             QTest::keyClick(target, key);
             ++presses;
             settle();
@@ -410,11 +601,33 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
                     });
                 }
             }
+            // An empty field has nothing to commit, search or check: it is given a text, as the
+            // user types one before Return, and taken out again after.
+            if (acted == false && key == Qt::Key_Return && !left && stop && stop == chain.value(i)) {
+                if (auto *line = qobject_cast<QLineEdit *>(stop.data()); line && line->text().isEmpty() && !line->isReadOnly()) {
+                    acted = pressOnce(Qt::Key_Return, [](QWidget *target) {
+                        QTest::keyClicks(target, kProbeText);
+                        deliverPostedEvents();
+                    });
+                    QLineEdit *typed = qobject_cast<QLineEdit *>(chain.value(signatures.indexOf(signature)).data());
+                    // Judged with the text in it: the form's button stays disabled.
+                    waits = acted == false && typed && waitsForItsForm(typed);
+                    if (typed && !typed->text().isEmpty()) {
+                        typed->setFocus(Qt::TabFocusReason);
+                        typed->selectAll();
+                        QTest::keyClick(typed, Qt::Key_Backspace);
+                        settle();
+                    }
+                }
+            }
             if (acted == false)
                 missed << keyName(key);
             if (lost)
                 return faults;
         }
+        // A field of a form that cannot be sent yet waits, as the form's button does.
+        if (!missed.isEmpty() && (waits || (stop && qobject_cast<QLineEdit *>(stop.data()) && waitsForItsForm(stop))))
+            missed.clear();
         // A button acts by each of its keys; a check box by either.
         if (kind == StopKind::check ? missed.size() == keys.size() : !missed.isEmpty())
             faults << name + QStringLiteral(": does not act by ") + missed.join(QStringLiteral(" or "));

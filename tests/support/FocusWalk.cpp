@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace testsupport {
 namespace {
@@ -193,6 +194,63 @@ QStringList readingOrderFaults(QWidget *area, const QList<QWidget *> &stops)
     return faults;
 }
 
+// Whether `iface` offers a screen reader something to do besides taking the focus.
+bool offersAction(QAccessibleInterface *iface)
+{
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions)
+        return false;
+    for (const QString &action : actions->actionNames())
+        if (action != QAccessibleActionInterface::setFocusAction())
+            return true;
+    return false;
+}
+
+// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
+// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
+// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
+// table, a row of captions); a text is a stop only for the links in it, and a document for the
+// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
+QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ColumnHeader:
+    case QAccessible::RowHeader:
+        return offersAction(iface) ? QString() : QStringLiteral("announced as a control (role 0x%1) that offers no action").arg(int(iface->role()), 0, 16);
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::Row:
+        return {};
+    case QAccessible::StaticText:
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *part = iface->child(i); part && part->role() == QAccessible::Link && offersAction(part))
+                return {};
+        break;
+    case QAccessible::Document:
+        if (qobject_cast<QAbstractScrollArea *>(widget))
+            return {};
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("announced as role 0x%1, not a control that acts: a stop is a control, or not a stop").arg(int(iface->role()), 0, 16);
+}
+
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
 QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
 {
@@ -203,6 +261,68 @@ QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRec
     painter.fillRect(text.translated(-area.topLeft()), Qt::magenta);
     painter.end();
     return shot;
+}
+
+// The most stops a path goes through before it must have come back to its start.
+constexpr int kMostStops = 150;
+
+// The fault of a path caught in a loop: from `at`, `key` goes back to `again`, met before, and the
+// loop's stops from it on.
+QString trapFault(const QList<QWidget *> &stops, QWidget *again, QWidget *at, Qt::Key key)
+{
+    QStringList loop;
+    for (qsizetype i = stops.indexOf(again); i >= 0 && i < stops.size(); ++i) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(stops.at(i));
+        loop << QLatin1Char('"') + (iface ? iface->text(QAccessible::Name) : QString()) + QLatin1Char('"');
+    }
+    return (key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab")) + QStringLiteral(" is caught: from ")
+        + focusChainDescription(at) + QStringLiteral(" it goes back to ") + focusChainDescription(again)
+        + QStringLiteral(" and never reaches the start again (a loop of %1 stops: %2)").arg(loop.size()).arg(loop.join(QStringLiteral(" > ")));
+}
+
+// The keyboard's path from `start` by `key` (Tab or Shift+Tab) round the window: the stops it
+// meets before it comes back, each handed to `met` as it is focused, and what holds it on the way
+// (a loop, a stop it stays on, the focus on nothing, no way back within the most stops). A path
+// that does not close holds the keyboard user (a trap), however many stops it passed.
+struct TabRound {
+    QList<QWidget *> stops;
+    QStringList faults;
+    bool closed = false;
+};
+
+TabRound goRound(QWidget *start, Qt::Key key, const std::function<void(QWidget *)> &met = {})
+{
+    const QString keyText = key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+    TabRound round;
+    QWidget *at = start;
+    for (int step = 0; step < kMostStops; ++step) {
+        QTest::keyClick(at, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        testsupport::deliverPostedEvents();
+        QWidget *next = QApplication::focusWidget();
+        if (next == start) {
+            round.closed = true;
+            break;
+        }
+        if (!next) {
+            round.faults << keyText + QStringLiteral(" from ") + focusChainDescription(at) + QStringLiteral(" leaves the focus on nothing");
+            break;
+        }
+        if (next == at) {
+            round.faults << keyText + QStringLiteral(" stays on ") + focusChainDescription(next);
+            break;
+        }
+        if (round.stops.contains(next)) {
+            round.faults << trapFault(round.stops, next, at, key);
+            break;
+        }
+        round.stops << next;
+        if (met)
+            met(next);
+        at = next;
+    }
+    if (!round.closed && round.faults.isEmpty())
+        round.faults << keyText + QStringLiteral(" does not come back to the start in %1 stops").arg(kMostStops);
+    return round;
 }
 
 } // namespace
@@ -258,6 +378,8 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     }
     if (iface->text(QAccessible::Name).trimmed().isEmpty())
         return QStringLiteral("no accessible name");
+    if (const QString fault = notAControl(widget, iface); !fault.isEmpty())
+        return fault;
     if (!inSight(widget))
         return QStringLiteral("out of sight");
     // The keyboard brought it into sight whole.
@@ -301,25 +423,18 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     QStringList faults;
     if (const QString fault = focusStopFault(window, start); !fault.isEmpty())
         faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
-    QList<QWidget *> stops;
-    QWidget *at = start;
-    for (int step = 0; step < 150; ++step) {
-        QTest::keyClick(at, Qt::Key_Tab);
+    // Round the window by Tab, each stop checked as it is met; then by Shift+Tab, back to the start.
+    const TabRound forward = goRound(start, Qt::Key_Tab, [&](QWidget *stop) {
+        if (const QString fault = focusStopFault(window, stop); !fault.isEmpty())
+            faults << focusChainDescription(stop) + QStringLiteral(": ") + fault;
+    });
+    const QList<QWidget *> &stops = forward.stops;
+    const bool closed = forward.closed;
+    faults << forward.faults;
+    if (closed) {
+        faults << goRound(start, Qt::Key_Backtab).faults;
+        start->setFocus(Qt::TabFocusReason);
         testsupport::deliverPostedEvents();
-        QWidget *next = QApplication::focusWidget();
-        if (!next || next == start)
-            break;
-        if (next == at) {
-            faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
-            break;
-        }
-        if (stops.contains(next))
-            break;
-        stops << next;
-        const QString fault = focusStopFault(window, next);
-        if (!fault.isEmpty())
-            faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
-        at = next;
     }
     QVERIFY2(stops.size() >= fewestStops, qPrintable(screen));
     QVERIFY(shotArea);
@@ -335,9 +450,10 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + focusShotName(screen)));
         start->setFocus(Qt::TabFocusReason);
     }
-    // Round the whole window: Tab comes back to where it started.
-    QCOMPARE(QApplication::focusWidget(), start);
-    faults << pressEveryStop(start, hooks);
+    // Round the whole window, Tab came back to where it started: only then is each stop pressed
+    // (the presses go round the same path).
+    if (closed)
+        faults << pressEveryStop(start, hooks);
     // One line each (a failure message is cut short).
     for (const QString &fault : std::as_const(faults))
         qWarning("%s: %s", qPrintable(screen), qPrintable(fault));

@@ -11,6 +11,7 @@
 #include "ui/controls/LinkLabel.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SaveListDialog.h"
+#include "ui/controls/TextFields.h"
 #include "ui/controls/TextLinkButton.h"
 #include "ui/lux/LuxButton.h"
 
@@ -257,8 +258,10 @@ private slots:
 
     // A page whose controls are made out of reading order: its header row after the table below it,
     // a grid filled column by column, a scrolling part's content, a spin box (its field is the
-    // stop), and a row of chips rebuilt after the page shows. Tab goes top to bottom and along each
-    // row, the table's captions after its rows, and Shift+Tab goes back the same way.
+    // stop), a framed field (it hands its focus to the line inside it), and a row of chips rebuilt
+    // after the page shows. Tab goes top to bottom and along each row, the table's captions after
+    // its rows, and round the page again from its end, however often the order is put right; and
+    // Shift+Tab goes back the same way.
     void tabFollowsTheLayout()
     {
         QWidget page;
@@ -271,7 +274,11 @@ private slots:
             b->setMinimumSize(40, 20);
             return b;
         };
-        // Made first, shown last but one.
+        // Made before everything, shown third: put in order, the line alone had left its frame
+        // at its old place, where Tab from the page's last stop found it and went back to the line.
+        auto *field = new AppTextField(QStringLiteral("Add keywords"), &page);
+        field->setObjectName(QStringLiteral("field"));
+        // Made first but one, shown last but one.
         auto *table = new QTableView(&page);
         table->setObjectName(QStringLiteral("table"));
         auto *model = new QStandardItemModel(2, 2, table);
@@ -297,6 +304,7 @@ private slots:
         auto *header = new QHBoxLayout;
         header->addWidget(button(QStringLiteral("picker")));
         header->addWidget(button(QStringLiteral("refresh")));
+        header->addWidget(field);
         auto *chips = new QHBoxLayout;
         column->addLayout(header);
         column->addLayout(chips);
@@ -314,30 +322,37 @@ private slots:
             chips->addWidget(chip);
             chip->show();
         }
-        const auto nameOf = [spin](QWidget *w) -> QString {
+        const auto nameOf = [spin, field](QWidget *w) -> QString {
             if (!w)
                 return QStringLiteral("(none)");
             if (spin->isAncestorOf(w) || w == spin)
                 return QStringLiteral("spin");
+            if (field->isAncestorOf(w) || w == field)
+                return QStringLiteral("field");
             return w->objectName();
         };
-        const QStringList reading = {QStringLiteral("picker"), QStringLiteral("refresh"), QStringLiteral("all"), QStringLiteral("covered"),
+        const QStringList reading = {QStringLiteral("picker"), QStringLiteral("refresh"), QStringLiteral("field"), QStringLiteral("all"), QStringLiteral("covered"),
                                      QStringLiteral("g00"), QStringLiteral("g01"), QStringLiteral("g10"), QStringLiteral("g11"),
                                      QStringLiteral("spin"), QStringLiteral("inner"), QStringLiteral("table"), QStringLiteral("captions"),
                                      QStringLiteral("last")};
+        // Twice round, each way: the path closes at both ends.
+        const QStringList twice = reading + reading;
         page.findChild<QWidget *>(QStringLiteral("picker"))->setFocus(Qt::TabFocusReason);
         QStringList forward = {nameOf(QApplication::focusWidget())};
-        for (int i = 1; i < reading.size(); ++i) {
+        for (int i = 1; i < twice.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             forward << nameOf(QApplication::focusWidget());
         }
-        QCOMPARE(forward, reading);
+        QCOMPARE(forward, twice);
         QStringList backward = {nameOf(QApplication::focusWidget())};
-        for (int i = 1; i < reading.size(); ++i) {
+        for (int i = 1; i < twice.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             backward.prepend(nameOf(QApplication::focusWidget()));
         }
-        QCOMPARE(backward, reading);
+        QCOMPARE(backward, twice);
+        // Putting the order right leaves each widget's own focus policy as it was.
+        QCOMPARE(field->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(field->findChild<QLineEdit *>()->focusPolicy(), Qt::StrongFocus);
         // The order the page's own layouts give, hidden controls included, the view's cells not.
         QStringList stops;
         for (QWidget *w : kit::readingOrderStops(&page))

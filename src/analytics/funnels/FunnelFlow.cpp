@@ -19,6 +19,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -63,10 +65,10 @@ FunnelToneColors funnelToneColors(const FunnelStageTone &tone)
 FunnelStageHeader::FunnelStageHeader(const AnalyticsFunnelStep &step, bool compact, QWidget *parent)
     : QWidget(parent), m_step(step), m_compact(compact)
 {
-    setFocusPolicy(compact ? Qt::NoFocus : Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     setToolTip(plainToolTip(step.label));
-    // A stage's figures, read out when the keyboard steps onto it (a text, not a grouping).
-    kit::setAccessibleRole(this, QAccessible::StaticText);
+    // A stage of the row's list, its figures read out when the keyboard steps onto it.
+    kit::setAccessibleRole(this, QAccessible::ListItem);
     setAccessibleName(FunnelFlowModel::stageName(step));
     QStringList rows;
     for (const FunnelFlowModel::StageRow &r : FunnelFlowModel::stageRows(step))
@@ -81,6 +83,15 @@ void FunnelStageHeader::setState(bool isActive, bool isLeak)
         return;
     m_active = isActive;
     m_leak = isLeak;
+    kit::setAccessibleStates(this, false, false, false, isActive);
+    update();
+}
+
+void FunnelStageHeader::setKeyboardCurrent(bool current)
+{
+    if (current == m_keyboardCurrent)
+        return;
+    m_keyboardCurrent = current;
     update();
 }
 
@@ -129,24 +140,103 @@ void FunnelStageHeader::paintEvent(QPaintEvent *)
     p.setPen(Theme::textSecondary());
     p.drawText(QRectF(inner.left(), shareBox.bottom() + 6, inner.width(), dm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                dm.elidedText(detailText(), Qt::ElideRight, int(inner.width())));
-    if (hasFocus()) {
+    if (m_keyboardCurrent) {
         p.setRenderHint(QPainter::Antialiasing);
         kit::strokeInside(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, Theme::accentBlue(), 1.5);
     }
 }
 
-void FunnelStageHeader::focusInEvent(QFocusEvent *event)
+// ---- row of stages --------------------------------------------------------------------------
+
+FunnelStageStrip::FunnelStageStrip(bool compact, QWidget *parent) : QWidget(parent)
 {
-    QWidget::focusInEvent(event);
-    update();
-    emit focused();
+    setFocusPolicy(compact ? Qt::NoFocus : Qt::StrongFocus);
+    kit::setAccessibleRole(this, QAccessible::List);
+    setAccessibleName(QStringLiteral("Stages"));
 }
 
-void FunnelStageHeader::focusOutEvent(QFocusEvent *event)
+void FunnelStageStrip::setHeaders(QList<FunnelStageHeader *> headers)
+{
+    m_headers = std::move(headers);
+    m_current = 0;
+    if (hasFocus())
+        light(m_headers.isEmpty() ? std::nullopt : std::optional<int>(0));
+}
+
+std::optional<int> FunnelStageStrip::focusedStage() const
+{
+    if (!hasFocus() || m_current >= m_headers.size())
+        return std::nullopt;
+    return m_current;
+}
+
+void FunnelStageStrip::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    light(focusedStage());
+}
+
+void FunnelStageStrip::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    update();
-    emit unfocused();
+    light(std::nullopt);
+}
+
+void FunnelStageStrip::keyPressEvent(QKeyEvent *event)
+{
+    const int last = int(m_headers.size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveTo(m_current - 1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveTo(m_current + 1);
+        break;
+    case Qt::Key_Home:
+        moveTo(0);
+        break;
+    case Qt::Key_End:
+        moveTo(last);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void FunnelStageStrip::mousePressEvent(QMouseEvent *event)
+{
+    // A click on a stage puts the keyboard there (the row takes the focus by the click).
+    for (int i = 0; i < m_headers.size(); ++i)
+        if (m_headers[i]->geometry().contains(event->position().toPoint()))
+            moveTo(i);
+    QWidget::mousePressEvent(event);
+}
+
+void FunnelStageStrip::moveTo(int stage)
+{
+    if (m_headers.isEmpty())
+        return;
+    const int to = std::clamp(stage, 0, int(m_headers.size()) - 1);
+    if (to == m_current && focusedStage())
+        return;
+    m_current = to;
+    light(focusedStage());
+}
+
+void FunnelStageStrip::light(std::optional<int> stage)
+{
+    for (int i = 0; i < m_headers.size(); ++i)
+        m_headers[i]->setKeyboardCurrent(stage == i);
+    emit focusedStageChanged(stage);
+    // The screen reader hears the stage the keyboard is on.
+    if (stage && QAccessible::isActive()) {
+        QAccessibleEvent focus(m_headers[*stage], QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 // ---- loss cell ------------------------------------------------------------------------------
@@ -440,6 +530,9 @@ public:
         setMouseTracking(true);
         m_tiles = new AnalyticsColumnTiles(0, std::nullopt, this);
         m_plot = new FunnelPlot(compact ? kFlowCompactPlotHeight : kFlowPlotHeight, this);
+        m_strip = new FunnelStageStrip(compact, this);
+        // The keyboard's stage is the active column; none when the focus leaves the row.
+        connect(m_strip, &FunnelStageStrip::focusedStageChanged, this, [this](std::optional<int> stage) { m_flow->setActive(stage); });
         m_card = new FunnelStageCard(this);
         m_card->hide();
     }
@@ -465,13 +558,8 @@ public:
         m_headers.clear();
         m_losses.clear();
         for (int i = 0; i < visible.size(); ++i) {
-            auto *header = new FunnelStageHeader(visible[i], m_compact, this);
+            auto *header = new FunnelStageHeader(visible[i], m_compact, m_strip);
             header->setState(false, leak == i);
-            connect(header, &FunnelStageHeader::focused, this, [this, i] { m_flow->setActive(i); });
-            connect(header, &FunnelStageHeader::unfocused, this, [this, i] {
-                if (m_flow->m_active == i)
-                    m_flow->setActive(std::nullopt);
-            });
             header->show();
             m_headers.append(header);
             auto *loss = new FunnelLossCell(visible[i].dropOff, leak == i, this);
@@ -479,6 +567,7 @@ public:
             m_losses.append(loss);
         }
         m_leak = leak;
+        m_strip->setHeaders(m_headers);
         m_tiles->setCount(int(visible.size()));
         m_tiles->setActive(std::nullopt);
         m_plot->setData(visible, shares, tones);
@@ -517,6 +606,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     FunnelPlot *plot() const { return m_plot; }
+    FunnelStageStrip *strip() const { return m_strip; }
     FunnelStageCard *card() const { return m_card; }
     const QList<FunnelStageHeader *> &headers() const { return m_headers; }
 
@@ -533,10 +623,11 @@ private:
         const int hh = headerHeight();
         m_tiles->setGeometry(in);
         m_plot->setGeometry(in.left(), in.top() + hh, in.width(), plotHeight());
+        m_strip->setGeometry(in.left(), in.top(), in.width(), hh);
         for (int i = 0; i < n; ++i) {
             const int x0 = in.left() + int(std::round(double(in.width()) * i / n));
             const int x1 = in.left() + int(std::round(double(in.width()) * (i + 1) / n));
-            m_headers[i]->setGeometry(x0, in.top(), x1 - x0, hh);
+            m_headers[i]->setGeometry(x0 - in.left(), 0, x1 - x0, hh);
             m_losses[i]->setGeometry(x0, in.top() + hh + plotHeight(), x1 - x0, kFlowLossHeight);
         }
         if (m_flow->m_active)
@@ -547,6 +638,7 @@ private:
     bool m_compact;
     AnalyticsColumnTiles *m_tiles;
     FunnelPlot *m_plot;
+    FunnelStageStrip *m_strip;
     FunnelStageCard *m_card;
     QList<FunnelStageHeader *> m_headers;
     QList<FunnelLossCell *> m_losses;
@@ -646,16 +738,18 @@ void FunnelFlow::rebuild()
 
 void FunnelFlow::hoverAt(std::optional<qreal> x)
 {
-    if (!x) {
-        setActive(std::nullopt);
-        return;
+    std::optional<int> column;
+    if (x) {
+        const int n = int(m_visible.size());
+        const int gridWidth = m_grid->inner().width();
+        if (gridWidth <= 0 || n == 0)
+            return;
+        const int c = int(*x / (double(gridWidth) / n));
+        if (*x >= 0 && c >= 0 && c < n)
+            column = c;
     }
-    const int n = int(m_visible.size());
-    const int gridWidth = m_grid->inner().width();
-    if (gridWidth <= 0 || n == 0)
-        return;
-    const int c = int(*x / (double(gridWidth) / n));
-    setActive(*x >= 0 && c >= 0 && c < n ? std::optional<int>(c) : std::nullopt);
+    // Off the columns, the stage the keyboard is on (if any) is the active one.
+    setActive(column ? column : m_grid->strip()->focusedStage());
 }
 
 void FunnelFlow::setActive(std::optional<int> active)
@@ -669,6 +763,7 @@ void FunnelFlow::setActive(std::optional<int> active)
 FunnelStageCard *FunnelFlow::stageCard() const { return m_grid->card(); }
 FunnelPlot *FunnelFlow::plot() const { return m_grid->plot(); }
 QList<FunnelStageHeader *> FunnelFlow::headers() const { return m_grid->headers(); }
+FunnelStageStrip *FunnelFlow::stageStrip() const { return m_grid->strip(); }
 QWidget *FunnelFlow::grid() const { return m_grid; }
 bool FunnelFlow::scrolls() const { return m_scroll->horizontalScrollBar()->isVisible(); }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The funnel flow diagram: one column per stage, a band whose height is the share of installs
 // that reached each stage, a header cell above each column and a loss cell below it, a legend and
-// a row of hints. Hovering a column (or focusing its header) makes it active: its tile darkens,
-// its dot grows and a detail card floats beside it. A compact form without frame, legend or hints
-// draws the funnel cards of saved views.
+// a row of hints. Hovering a column (or the keyboard on its header, in the row of stages) makes it
+// active: its tile darkens, its dot grows and a detail card floats beside it. A compact form
+// without frame, legend or hints draws the funnel cards of saved views.
 #include "analytics/funnels/AnalyticsCustomFunnel.h"
 #include "analytics/funnels/AnalyticsFunnelReport.h"
 #include "analytics/funnels/FunnelFlowModel.h"
@@ -29,12 +29,16 @@ struct FunnelToneColors {
 FunnelToneColors funnelToneColors(const FunnelStageTone &tone);
 
 // The header above a column: name (two lines at most, bottom-aligned in 32 points), share of all
-// installs, and the count (or "NN% saw it" for an optional stage).
+// installs, and the count (or "NN% saw it" for an optional stage). An item of the row of stages
+// (FunnelStageStrip), never a stop of its own.
 class FunnelStageHeader : public QWidget {
     Q_OBJECT
 public:
     FunnelStageHeader(const AnalyticsFunnelStep &step, bool compact, QWidget *parent = nullptr);
     void setState(bool isActive, bool isLeak);
+    // The keyboard is on this stage: its ring is drawn.
+    void setKeyboardCurrent(bool current);
+    bool isKeyboardCurrent() const { return m_keyboardCurrent; }
     QString nameText() const;
     QString shareText() const;
     QString detailText() const;
@@ -42,20 +46,48 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void focused();
-    void unfocused();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     AnalyticsFunnelStep m_step;
     bool m_compact;
     bool m_active = false;
     bool m_leak = false;
+    bool m_keyboardCurrent = false;
+};
+
+// The row of stage headers, one stop of the keyboard's path (outside the compact form): the
+// arrows, Home and End go from stage to stage, and while the row holds the focus the stage the
+// keyboard is on is the active column, its card shown. A screen reader meets it as the list of the
+// stages, the active one selected and named as the focus when the keyboard moves to it.
+class FunnelStageStrip : public QWidget {
+    Q_OBJECT
+public:
+    FunnelStageStrip(bool compact, QWidget *parent = nullptr);
+    // The stages' headers, left to right; the keyboard starts again at the first.
+    void setHeaders(QList<FunnelStageHeader *> headers);
+    const QList<FunnelStageHeader *> &headers() const { return m_headers; }
+    // The stage the keyboard is on while the row holds the focus.
+    std::optional<int> focusedStage() const;
+
+signals:
+    // The keyboard moved onto a stage, or (none) left the row.
+    void focusedStageChanged(std::optional<int> stage);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void moveTo(int stage);
+    // Lights the keyboard's stage (none) and makes it the active column.
+    void light(std::optional<int> stage);
+
+    QList<FunnelStageHeader *> m_headers;
+    int m_current = 0;
 };
 
 // The loss under a column: "−N" in a capsule (red for the leak), or nothing; always 34 high.
@@ -150,6 +182,7 @@ public:
     FunnelHintsRow *hintsRow() const { return m_hints; }
     FunnelPlot *plot() const;
     QList<FunnelStageHeader *> headers() const;
+    FunnelStageStrip *stageStrip() const;
     QWidget *grid() const;
     bool scrolls() const;
 

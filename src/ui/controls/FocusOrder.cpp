@@ -18,14 +18,36 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace kit {
 namespace {
 
+// The widget that takes the focus for `widget` (itself, or the last of its chain of stand-ins).
+QWidget *focusTaker(QWidget *widget)
+{
+    QWidget *taker = widget;
+    while (taker->focusProxy())
+        taker = taker->focusProxy();
+    return taker;
+}
+
+// A control whose focus goes to a widget inside it (a framed field round its line): Tab stops at
+// the control, wherever it stands on the keyboard's path, and hands the focus in, so the control
+// (its insides with it) is the stop, never the line alone.
+bool handsFocusIn(QWidget *widget)
+{
+    return widget->focusProxy() && widget->isAncestorOf(focusTaker(widget));
+}
+
 bool isStop(QWidget *widget)
 {
-    // A widget that hands its focus to another is passed over by Tab; its stand-in is the stop.
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && !qobject_cast<QScrollBar *>(widget);
+    if (qobject_cast<QScrollBar *>(widget))
+        return false;
+    // A widget that hands its focus out (a viewport to its view) is passed over going forward.
+    if (widget->focusProxy())
+        return handsFocusIn(widget) && (focusTaker(widget)->focusPolicy() & Qt::TabFocus);
+    return widget->focusPolicy() & Qt::TabFocus;
 }
 
 void collectWidget(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen);
@@ -77,8 +99,9 @@ void collectWidget(QWidget *widget, QList<QWidget *> &out, QSet<QWidget *> &seen
     seen.insert(widget);
     if (isStop(widget))
         out << widget;
-    // A control's own parts (a spin box's or a combo box's field, a view's cells and editors).
-    if (qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget))
+    // A control's own parts (a spin box's or a combo box's field, a framed field's line, a
+    // view's cells and editors).
+    if (qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget) || handsFocusIn(widget))
         return;
     if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
         // A table's captions follow its rows.
@@ -156,8 +179,21 @@ QList<QWidget *> readingOrderStops(QWidget *area)
 void orderFocusByLayout(QWidget *area)
 {
     const QList<QWidget *> stops = readingOrderStops(area);
+    // A control that hands its focus in may take none itself, and the path moves only widgets that
+    // take it: it lends its line's policy while it is placed (moved with what it holds), so no
+    // control is left behind at its old place, where Tab would still stop and jump back to it.
+    // A policy set on a control passes on to its stand-ins: each is given back its own after.
+    QList<std::pair<QWidget *, Qt::FocusPolicy>> lent;
+    for (QWidget *stop : stops)
+        if (stop->focusProxy() && stop->focusPolicy() == Qt::NoFocus) {
+            for (QWidget *w = stop; w; w = w->focusProxy())
+                lent.append({w, w->focusPolicy()});
+            stop->setFocusPolicy(focusTaker(stop)->focusPolicy());
+        }
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+    for (const auto &[widget, policy] : std::as_const(lent))
+        widget->setFocusPolicy(policy);
 }
 
 void keepFocusInReadingOrder(QWidget *area)

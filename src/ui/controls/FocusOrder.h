@@ -14,7 +14,8 @@ namespace kit {
 // turn (a grid's and a form's by row, then column), nested layouts and widgets within, then the
 // children no layout places (a scrolling page's content, an overlay). A table is one stop
 // followed by its row of captions; what a control draws inside itself (a spin box's field, a
-// view's cells) is the control's own.
+// view's cells) is the control's own, and so is what a control that hands its focus in holds (a
+// framed field is the stop, its line inside it).
 QList<QWidget *> readingOrderStops(QWidget *area);
 
 // Puts `area`'s stops in that order on the keyboard's path, once.

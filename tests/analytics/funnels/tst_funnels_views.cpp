@@ -24,6 +24,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -509,6 +510,8 @@ private slots:
         testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&flow);
         QVERIFY(!flow.scrolls());
+        // The pointer alone (the keyboard elsewhere).
+        flow.stageStrip()->clearFocus();
         // The pointer at the right edge of the grid activates the last column.
         const int inner = flow.grid()->width() - 24;
         flow.hoverAt(inner - 0.1);
@@ -517,6 +520,67 @@ private slots:
         QVERIFY(card.right() < flow.grid()->width());  // in the right half the card sits left of the column
         flow.hoverAt(-1);
         QVERIFY(!flow.active());
+
+        // The keyboard: the row of stages is one stop, announced as the list of the stages (never
+        // a stage alone, a text); the arrows, Home and End go from stage to stage, the stage the
+        // keyboard is on is the active one (its card shows, a screen reader hears it selected),
+        // and leaving the row clears it.
+        FunnelStageStrip *strip = flow.stageStrip();
+        QVERIFY(strip);
+        QCOMPARE(strip->focusPolicy(), Qt::StrongFocus);
+        for (FunnelStageHeader *header : flow.headers()) {
+            QCOMPARE(header->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(header->parentWidget(), strip);
+        }
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 6);
+        QCOMPARE(list->child(0)->role(), QAccessible::ListItem);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), flow.headers().at(1)->nameText());
+        struct Move {
+            Qt::Key key;
+            int active;
+        };
+        flow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&flow));
+        strip->setFocus(Qt::TabFocusReason);
+        QCOMPARE(flow.active(), 0);
+        QVERIFY(flow.stageCard()->isVisible());
+        QVERIFY(flow.headers().first()->isKeyboardCurrent());
+        for (const Move &move : {Move{Qt::Key_Left, 0}, Move{Qt::Key_Right, 1}, Move{Qt::Key_Down, 2}, Move{Qt::Key_Up, 1},
+                                 Move{Qt::Key_End, 5}, Move{Qt::Key_Right, 5}, Move{Qt::Key_Home, 0}, Move{Qt::Key_Right, 1}}) {
+            QTest::keyClick(strip, move.key);
+            QCOMPARE(flow.active(), move.active);
+            QCOMPARE(strip->focusedStage(), move.active);
+            QVERIFY(flow.stageCard()->isVisible());
+            for (int i = 0; i < 6; ++i) {
+                QCOMPARE(flow.headers().at(i)->isKeyboardCurrent(), i == move.active);
+                QCOMPARE(list->child(i)->state().selected, i == move.active);
+            }
+        }
+        QCOMPARE(flow.stageCard()->title(), flow.headers().at(1)->nameText());
+        // The pointer passing over the diagram shows its column; off the columns, or gone, the
+        // keyboard's stage shows again.
+        flow.hoverAt(inner - 0.1);
+        QCOMPARE(flow.active(), 5);
+        flow.hoverAt(-1);
+        QCOMPARE(flow.active(), 1);
+        flow.hoverAt(inner - 0.1);
+        flow.hoverAt(std::nullopt);
+        QCOMPARE(flow.active(), 1);
+        QVERIFY(testsupport::saveInBothAppearances(flow, QStringLiteral("funnels-flow-keyboard")));
+        strip->clearFocus();
+        QVERIFY(!flow.active());
+        QVERIFY(!flow.stageCard()->isVisible());
+        QVERIFY(!strip->focusedStage());
+        for (FunnelStageHeader *header : flow.headers())
+            QVERIFY(!header->isKeyboardCurrent());
+        // Back on the row, the keyboard is on the stage it left.
+        strip->setFocus(Qt::TabFocusReason);
+        QCOMPARE(flow.active(), 1);
+        strip->clearFocus();
+
         // Narrower than the columns need: the grid scrolls sideways.
         flow.resize(420, flow.height());
         QTRY_VERIFY(flow.scrolls());
@@ -530,6 +594,7 @@ private slots:
         QCOMPARE(compact.gridWidthNeeded(), 6 * 56);
         QVERIFY(!compact.hintsRow());
         QCOMPARE(compact.headers().first()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(compact.stageStrip()->focusPolicy(), Qt::NoFocus);
         compact.resize(400, compact.sizeHint().height());
         compact.show();
         QVERIFY(QTest::qWaitForWindowExposed(&compact));
