@@ -5,8 +5,6 @@
 // install's page agree. Row and event ids of every other app lie above 2^53.
 //
 // Settings that steer it:
-//   "analytics.live_now"          a fixed ISO 8601 instant for the live stream's now (else the
-//                                 clock; the end of the simulator's day when that is fixed)
 //   "analytics.live.<inbox id>"   the stream of one app: "steady" (default), "busy" (100+ events
 //                                 in 5 minutes), "quiet" (no new events for an hour) or
 //                                 "rejected" (only rejections)
@@ -75,18 +73,6 @@ qint64 ownEventId(qint64 inboxId, const Install &in, int index)
     return (bigIdsFor(inboxId) ? kBigIds : 0) + in.id * 256 + index;
 }
 
-// ---- the app's clock ----
-
-QDateTime liveNow(Api &api)
-{
-    const QDateTime fixed = QDateTime::fromString(api.setting(QStringLiteral("analytics.live_now")), Qt::ISODate);
-    if (fixed.isValid())
-        return fixed.toUTC();
-    if (QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd")).isValid())
-        return QDateTime(analyticsToday(api), QTime(23, 59, 59), Qt::UTC);
-    return QDateTime::currentDateTimeUtc();
-}
-
 // ---- the live stream ----
 
 struct LiveItem {
@@ -107,25 +93,30 @@ QString streamState(Api &api, qint64 inboxId)
     return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
 }
 
-// The stream's now: the app's clock, or the end of the day its collection was paused.
+// The stream's now: the stand-in's, or the end of the day its collection was paused.
 QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 {
-    const QDateTime now = liveNow(api);
+    const QDateTime now = api.now();
     if (shape.paused && shape.lastDay)
         return std::min(now, QDateTime(*shape.lastDay, QTime(23, 59, 59), Qt::UTC));
     return now;
 }
 
+// How many days back the stream's quarter hours draw installs from (the day of the quarter and
+// the six before it), and how far back an install's record keeps the sessions it had in the
+// stream: every one of them, as an install is drawn only in the week after its first day.
+constexpr int kStreamDrawDays = 7;
+
 // The app's recent installs, the pool the live stream draws from (newest last): those of the
-// last eight days that had opened the app by `now`, as the day's kept installs (installsOn() of
-// the day) read them.
-QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
+// last `days` days that had opened the app by `now`, as the day's kept installs (installsOn() of
+// the day) read them. A week and a day by default: the quarters of the last hour draw from the
+// week before each of them; the quarters of the last week, for the installs' records, from two.
+QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days = kStreamDrawDays + 1)
 {
     QList<Install> out;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
-    // A week and a day: the quarters of the last hour draw from the week before each of them.
-    for (QDate day = today.addDays(-7); day <= today; day = day.addDays(1))
+    for (QDate day = today.addDays(1 - days); day <= today; day = day.addDays(1))
         out += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
     return out;
 }
@@ -183,22 +174,32 @@ constexpr int kStreamQuarterMinutes = 15;
 // two never run into each other.
 constexpr int kStreamClearSeconds = 20 * 60;
 
-// Whether the install has an event of its own (over its whole history, what is still to come
-// included) within [from, to].
-bool ownEventWithin(const Install &in, const QDateTime &from, const QDateTime &to)
-{
-    // Told by the seconds since the epoch of each event (eventTime()) as the events are made.
-    struct Span {
-        qint64 installDay, from, to;
-        bool within = false;
-    } span{QDateTime(in.day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(), from.toSecsSinceEpoch(), to.toSecsSinceEpoch()};
-    analytics::visitEventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399, analytics::EventSet::all,
-                             [&span](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
-                                 const qint64 at = span.installDay + qint64(dayOffset) * 86400 + second;
-                                 span.within |= at >= span.from && at <= span.to;
-                             });
-    return span.within;
-}
+// The instants of the installs' own events (seconds since the epoch, eventTime(), over the whole
+// history, what is still to come included), each install's made once and kept for the request:
+// whether a live session would run into one of them.
+class OwnEventTimes {
+public:
+    // Whether the install has an event of its own within [from, to].
+    bool within(const Install &in, qint64 from, qint64 to)
+    {
+        auto it = m_times.find(in.id);
+        if (it == m_times.end()) {
+            std::vector<qint64> times;
+            const qint64 installDay = QDateTime(in.day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+            analytics::visitEventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399, analytics::EventSet::all,
+                                     [&](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+                                         times.push_back(installDay + qint64(dayOffset) * 86400 + second);
+                                     });
+            std::sort(times.begin(), times.end());
+            it = m_times.insert(in.id, std::move(times));
+        }
+        const auto first = std::lower_bound(it->cbegin(), it->cend(), from);
+        return first != it->cend() && *first <= to;
+    }
+
+private:
+    QHash<qint64, std::vector<qint64>> m_times;
+};
 
 // The draws of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
 // oldest first, with each install's first and last position among them. Ten installs are active
@@ -281,30 +282,36 @@ StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const QList<Insta
 
 // Whether an install's session in the quarter hour would run into one of its own: such a session
 // is left out of the stream.
-bool clashesInQuarter(const Install &in, qint64 quarter)
+bool clashesInQuarter(OwnEventTimes &own, const Install &in, qint64 quarter)
 {
-    const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
-    const QDateTime quarterEnd = quarterStart.addSecs(kStreamQuarterMinutes * 60 - 1);
-    return ownEventWithin(in, quarterStart.addSecs(-kStreamClearSeconds), quarterEnd.addSecs(kStreamClearSeconds));
+    const qint64 quarterStart = quarter * kStreamQuarterMinutes * 60;
+    const qint64 quarterEnd = quarterStart + kStreamQuarterMinutes * 60 - 1;
+    return own.within(in, quarterStart - kStreamClearSeconds, quarterEnd + kStreamClearSeconds);
 }
 
 // The events of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
 // newest first. Ten installs are active in each quarter hour; each has one session in it, which
 // starts with the app opening and ends in the background or when the quarter hour does (the
-// session's last event), clear of the install's own sessions.
-QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
+// session's last event), clear of the install's own sessions. With `onlyInstall`, that install's
+// events alone.
+QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy, OwnEventTimes &own,
+                                std::optional<qint64> onlyInstall = std::nullopt)
 {
     QList<LiveItem> out;
     StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
     QList<StreamDraw> &drawn = draws.drawn;
     const auto &firstAndLast = draws.firstAndLast;
+    if (onlyInstall && !firstAndLast.contains(*onlyInstall))
+        return out;
     QSet<qint64> clashing;
     for (auto it = firstAndLast.constBegin(); it != firstAndLast.constEnd(); ++it)
-        if (clashesInQuarter(*drawn[it->first].item.install, quarter))
+        if ((!onlyInstall || it.key() == *onlyInstall) && clashesInQuarter(own, *drawn[it->first].item.install, quarter))
             clashing.insert(it.key());
     for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
         StreamDraw &d = drawn[i];
         LiveItem &item = d.item;
+        if (onlyInstall && (!item.hasInstall || item.install->id != *onlyInstall))
+            continue;
         if (item.hasInstall) {
             if (clashing.contains(item.install->id))
                 continue;
@@ -330,7 +337,7 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
 // that `wanted` takes; only the installs' sessions it meets are checked for a clash, and no name
 // or props are made.
 std::optional<QDateTime> newestOfQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy,
-                                         const std::function<bool(const QDateTime &)> &wanted)
+                                         const std::function<bool(const QDateTime &)> &wanted, OwnEventTimes &own)
 {
     const StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
     QHash<qint64, bool> clashing;  // by install id, as found
@@ -341,7 +348,7 @@ std::optional<QDateTime> newestOfQuarter(qint64 inboxId, qint64 quarter, const Q
         if (item.hasInstall) {
             auto seen = clashing.find(item.install->id);
             if (seen == clashing.end())
-                seen = clashing.insert(item.install->id, clashesInQuarter(*item.install, quarter));
+                seen = clashing.insert(item.install->id, clashesInQuarter(own, *item.install, quarter));
             if (*seen)
                 continue;
         }
@@ -358,8 +365,10 @@ QDateTime streamSilentAfter(const QDateTime &now, const QString &state)
     return QDateTime::fromSecsSinceEpoch((silentFrom + 1) * 60, Qt::UTC);
 }
 
-// The stream's events from `from` up to now, newest first, at most `limit`.
-QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const QList<Install> &pool, const QString &state, int limit)
+// The stream's events from `from` up to now, newest first, at most `limit` (with `onlyInstall`,
+// that install's alone).
+QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const QList<Install> &pool, const QString &state, int limit,
+                              std::optional<qint64> onlyInstall = std::nullopt)
 {
     QList<LiveItem> out;
     if (state == QLatin1String("rejected"))
@@ -367,8 +376,9 @@ QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDate
     const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
     const QDateTime silentAfter = streamSilentAfter(now, state);
     const qint64 fromSecs = from.toSecsSinceEpoch();
+    OwnEventTimes own;
     for (qint64 q = nowMinute / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
-        for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy")))
+        for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy"), own, onlyInstall))
             if (item.at <= now && item.at < silentAfter && item.at >= from && out.size() < limit)
                 out.append(item);
     return out;
@@ -388,8 +398,9 @@ std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape
     const QDateTime silentAfter = streamSilentAfter(now, state);
     const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
     const auto wanted = [&](const QDateTime &at) { return at <= now && at < silentAfter; };
-    for (qint64 q = newest; q > newest - 7 * 24 * 60 / kStreamQuarterMinutes; --q)
-        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted))
+    OwnEventTimes own;
+    for (qint64 q = newest; q > newest - kStreamDrawDays * 24 * 60 / kStreamQuarterMinutes; --q)
+        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted, own))
             return at;
     return std::nullopt;
 }
@@ -401,13 +412,62 @@ QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, co
     return streamBetween(inboxId, from, now, pool, state, limit);
 }
 
-// The stream's events an install's page and the installs list count: those of the last hour,
-// from the start of its first quarter hour (so that no session loses the event that opens it).
-QList<LiveItem> streamOfInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QList<Install> &pool)
+// Where an install's record of its live sessions starts: a session the stream gave it stays there
+// (an install is drawn only in the week after its first day, so a week back holds every one),
+// from the start of a quarter hour (so that no session loses the event that opens it).
+QDateTime streamRecordFrom(const QDateTime &now)
 {
-    const qint64 hourAgo = now.toSecsSinceEpoch() / 60 - 59;
-    const QDateTime from = QDateTime::fromSecsSinceEpoch(hourAgo / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
-    return streamBetween(shape.inboxId, from, now, pool, streamState(api, shape.inboxId), std::numeric_limits<int>::max());
+    const qint64 weekAgo = now.toSecsSinceEpoch() / 60 - kStreamDrawDays * 24 * 60;
+    return QDateTime::fromSecsSinceEpoch(weekAgo / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
+}
+
+// The pool an install's record draws its live sessions from: the installs of two weeks, as each
+// quarter hour of the last week drew from the week before it.
+QList<Install> recordInstalls(const analytics::AppShape &shape, const QDateTime &now)
+{
+    return recentInstalls(shape, now, 2 * kStreamDrawDays + 1);
+}
+
+// One install's events in the stream up to now, newest first: those its page lists.
+QList<LiveItem> streamOfInstall(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QList<Install> &pool, const Install &in)
+{
+    const QDateTime opened(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
+    const QDateTime from = std::max(streamRecordFrom(now), opened.addSecs(-kStreamQuarterMinutes * 60));
+    return streamBetween(shape.inboxId, from, now, pool, streamState(api, shape.inboxId), std::numeric_limits<int>::max(), in.id);
+}
+
+// What the stream gave each install up to now, as the installs list counts it: its newest event
+// there and its sessions (the app opening that starts each).
+struct LiveRecord {
+    QDateTime last;
+    int opens = 0;
+};
+QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QList<Install> &pool)
+{
+    QHash<qint64, LiveRecord> out;
+    const QString state = streamState(api, shape.inboxId);
+    if (state == QLatin1String("rejected"))
+        return out;
+    const QDateTime from = streamRecordFrom(now);
+    const QDateTime silentAfter = streamSilentAfter(now, state);
+    OwnEventTimes own;
+    for (qint64 q = from.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes; q <= now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes; ++q) {
+        const StreamQuarterDraws draws = drawQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"));
+        for (auto it = draws.firstAndLast.constBegin(); it != draws.firstAndLast.constEnd(); ++it) {
+            const Install &in = *draws.drawn[it->first].item.install;
+            if (clashesInQuarter(own, in, q))
+                continue;
+            for (qsizetype i = it->first; i <= it->second; ++i) {
+                const LiveItem &item = draws.drawn[i].item;
+                if (!item.hasInstall || item.install->id != in.id || item.at > now || item.at >= silentAfter || item.at < from)
+                    continue;
+                LiveRecord &record = out[in.id];
+                record.last = std::max(record.last, item.at);
+                record.opens += i == it->first;  // the session's first event opens the app
+            }
+        }
+    }
+    return out;
 }
 
 QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state)
@@ -585,26 +645,17 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
 {
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
-    QHash<qint64, QDateTime> live;
-    QHash<qint64, int> liveOpens;
-    const QList<Install> pool = recentInstalls(shape, now);
-    for (const LiveItem &item : streamOfInstalls(api, shape, now, pool)) {
-        if (!item.hasInstall)
-            continue;
-        if (!live.contains(item.install->id))
-            live.insert(item.install->id, item.at);
-        liveOpens[item.install->id] += item.name == QLatin1String("app_open");
-    }
+    const QHash<qint64, LiveRecord> live = liveRecordsOf(api, shape, now, recordInstalls(shape, now));
     QList<Seen> out;
     for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {  // erased installs are left out
             const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
-            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, liveOpens.value(in.id)};
+            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, live.value(in.id).opens};
             s.lastSeen = events.isEmpty() ? s.firstSeen : eventTime(in, events.last());
             for (const Event &e : events)
                 s.lastSeen = std::max(s.lastSeen, eventTime(in, e));
             if (const auto it = live.constFind(in.id); it != live.constEnd())
-                s.lastSeen = std::max(s.lastSeen, *it);
+                s.lastSeen = std::max(s.lastSeen, it->last);
             out.append(s);
         }
     }
@@ -758,12 +809,10 @@ Reply install(Api &api, const Call &call, const Row &inbox)
     QList<TimelineEvent> events;
     for (int i = 0; i < simulated.size(); ++i)
         events.append({ownEventId(shape.inboxId, in, i), eventTime(in, simulated[i]), simulated[i].name, propsJson(simulated[i]), in.debug});
-    const QList<Install> pool = recentInstalls(shape, now);
-    QList<LiveItem> stream = streamOfInstalls(api, shape, now, pool);
+    const QList<Install> pool = recordInstalls(shape, now);
+    QList<LiveItem> stream = streamOfInstall(api, shape, now, pool, in);
     std::reverse(stream.begin(), stream.end());
     for (const LiveItem &item : stream) {
-        if (!item.hasInstall || item.install->id != in.id)
-            continue;
         QJsonObject props = item.props.isObject() ? item.props.toObject() : QJsonObject{};
         if (item.props.isArray())
             for (const QJsonValue &kv : item.props.toArray())

@@ -191,7 +191,7 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {userId, platform, storeId, app.value(QStringLiteral("name")).toString(), app.value(QStringLiteral("seller_name")).toString(),
-                   app.value(QStringLiteral("icon_url")).toString(), country, owned ? 1 : 0, isoNow()});
+                   app.value(QStringLiteral("icon_url")).toString(), country, owned ? 1 : 0, isoNow(api)});
     return api.db().lastInsertId();
 }
 

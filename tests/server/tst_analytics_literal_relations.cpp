@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 
@@ -550,7 +551,8 @@ QStringList screensComeByViews(RouteWalk &walk)
 // What Live showed of an install at one minute stays on its page and in its row of the installs
 // list later on (asked 20 minutes later, when more installs have opened the app): its events are
 // still its own, it was last seen no earlier and had no fewer sessions. Asked at the fixed day
-// alone (the stream's clock is set twice), then set back.
+// alone (the stand-in's clock is set twice), then set back; the installs followed are the first
+// four by row id.
 QStringList anInstallIsOneRecord(RouteWalk &walk)
 {
     QStringList out;
@@ -560,17 +562,17 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
     const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z");
     int followed = 0;
     for (const QJsonValue &app : walk.analyticsApps()) {
-        walk.api().setSetting(QStringLiteral("analytics.live_now"), first);
+        walk.api().setSetting(QStringLiteral("clock.now"), first);
         const QString livePath = QStringLiteral("analytics/%1/live").arg(idOf(app));
         const QString listPath = QStringLiteral("analytics/%1/installs").arg(idOf(app));
-        QHash<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
+        QMap<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
         for (const QJsonValue &e : walk.askAgain(livePath)[QLatin1String("events")].toArray())
             if (e[QLatin1String("install_row")].isDouble())
                 liveOf[e[QLatin1String("install_row")].toInteger()].insert(e[QLatin1String("id")].toInteger());
         QHash<qint64, QJsonObject> rowsBefore;
         for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
             rowsBefore.insert(r[QLatin1String("id")].toInteger(), r.toObject());
-        walk.api().setSetting(QStringLiteral("analytics.live_now"), later);
+        walk.api().setSetting(QStringLiteral("clock.now"), later);
         QHash<qint64, QJsonObject> rowsAfter;
         for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
             rowsAfter.insert(r[QLatin1String("id")].toInteger(), r.toObject());
@@ -610,7 +612,7 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
                            .arg(rowsAfter.value(it.key())[QLatin1String("last_seen_at")].toString(), header[QLatin1String("last_seen_at")].toString());
         }
     }
-    walk.api().setSetting(QStringLiteral("analytics.live_now"), QString());
+    walk.api().setSetting(QStringLiteral("clock.now"), QString());
     if (followed == 0)
         out << QStringLiteral("no install seen live");
     return out;
