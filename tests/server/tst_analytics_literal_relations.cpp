@@ -550,16 +550,17 @@ QStringList screensComeByViews(RouteWalk &walk)
 
 // What Live showed of an install at one minute stays on its page and in its row of the installs
 // list later on (asked 20 minutes later, when more installs have opened the app): its events are
-// still its own, it was last seen no earlier and had no fewer sessions. Asked at the fixed day
-// alone (the stand-in's clock is set twice), then set back; the installs followed are the first
-// four by row id.
+// still its own, it was last seen no earlier and had no fewer sessions; and every row of the
+// list's first page, asked again an hour and a half later, has no fewer sessions and was last seen
+// no earlier (a past session stays). Asked at the fixed day alone (the stand-in's clock is set
+// three times), then set back; the installs followed are the first four by row id.
 QStringList anInstallIsOneRecord(RouteWalk &walk)
 {
     QStringList out;
     if (walk.realToday())
         return out;
     const QString at = walk.today().toString(Qt::ISODate);
-    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z");
+    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z"), muchLater = at + QStringLiteral("T13:35:00Z");
     int followed = 0;
     for (const QJsonValue &app : walk.analyticsApps()) {
         walk.api().setSetting(QStringLiteral("clock.now"), first);
@@ -576,6 +577,23 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
         QHash<qint64, QJsonObject> rowsAfter;
         for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
             rowsAfter.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        walk.api().setSetting(QStringLiteral("clock.now"), muchLater);
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray()) {
+            const auto before = rowsBefore.constFind(r[QLatin1String("id")].toInteger());
+            if (before == rowsBefore.cend())
+                continue;
+            if (r[QLatin1String("sessions")].toInteger() < (*before)[QLatin1String("sessions")].toInteger()
+                || r[QLatin1String("last_seen_at")].toString() < (*before)[QLatin1String("last_seen_at")].toString())
+                out << QStringLiteral("%1: install %2 last seen %3 with %4 sessions in the list at %5, %6 with %7 at %8")
+                           .arg(appLabel(app))
+                           .arg(r[QLatin1String("id")].toInteger())
+                           .arg((*before)[QLatin1String("last_seen_at")].toString())
+                           .arg((*before)[QLatin1String("sessions")].toInteger())
+                           .arg(first, r[QLatin1String("last_seen_at")].toString())
+                           .arg(r[QLatin1String("sessions")].toInteger())
+                           .arg(muchLater);
+        }
+        walk.api().setSetting(QStringLiteral("clock.now"), later);
         int asked = 0;
         for (auto it = liveOf.constBegin(); it != liveOf.constEnd() && asked < 4; ++it, ++asked) {
             const QString pagePath = QStringLiteral("analytics/%1/installs/%2").arg(idOf(app)).arg(it.key());
