@@ -5,6 +5,7 @@
 // local read happens once per opening. 540 × 320, opened with open() and deleted on close.
 #include "appdetail/performance/PanelCalculations.h"
 #include "apps/AppDetailModels.h"
+#include "platform/Clock.h"
 
 #include <QDialog>
 
@@ -27,7 +28,7 @@ public:
     // Reads the keyword's positions on the history writer's thread, then shows them.
     QCoro::Task<void> loadLocalHistory(HistoryWriter *writer);
     // The days the chart draws, up to today (the local calendar day).
-    QList<RankTrendPoint> chartPoints(const QDate &today = QDate::currentDate()) const;
+    QList<RankTrendPoint> chartPoints(const QDate &today = platform::localToday()) const;
     RankTrendChart *chart() const { return m_chart; }
     SegmentedPills *rangePills() const { return m_pills; }
 
