@@ -2,6 +2,7 @@
 // the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark;
 // today's point, at the plot's right end, drawn whole, hovered too.
 #include "appdetail/sheets/RankTrendSheet.h"
+#include "platform/Clock.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
@@ -22,7 +23,7 @@ TrackedKeywordRow row()
     TrackedKeywordRow r;
     r.id = 7;
     r.term = QStringLiteral("habit tracker");
-    const QDate today = QDate::currentDate();
+    const QDate today = platform::localToday();
     for (int i = 0; i < 10; ++i)
         r.history << RankPoint{12 - i % 4, today.addDays(-9 + i).toString(Qt::ISODate) + QStringLiteral("T07:00:00Z")};
     return r;
@@ -41,7 +42,7 @@ private slots:
 
     void serverThenLocalHistory()
     {
-        auto *sheet = new RankTrendSheet(row(), {{QDate::currentDate().addDays(-3).toString(Qt::ISODate), QStringLiteral("Title changed")}});
+        auto *sheet = new RankTrendSheet(row(), {{platform::localToday().addDays(-3).toString(Qt::ISODate), QStringLiteral("Title changed")}});
         QPointer<RankTrendSheet> guard(sheet);
         QCOMPARE(sheet->range(), TrendRange::d30);
         QCOMPARE(sheet->chart()->points().size(), 30);
@@ -49,9 +50,9 @@ private slots:
         for (const RankTrendPoint &p : sheet->chart()->points())
             ranked += p.position.has_value();
         QCOMPARE(ranked, 10);
-        sheet->setLocalHistory({{QDate::currentDate().toString(Qt::ISODate), 3}});  // one point: still the server's
+        sheet->setLocalHistory({{platform::localToday().toString(Qt::ISODate), 3}});  // one point: still the server's
         QCOMPARE(sheet->chart()->points().last().position, std::optional<int>(12 - 9 % 4));
-        sheet->setLocalHistory({{QDate::currentDate().addDays(-1).toString(Qt::ISODate), 4}, {QDate::currentDate().toString(Qt::ISODate), 3}});
+        sheet->setLocalHistory({{platform::localToday().addDays(-1).toString(Qt::ISODate), 4}, {platform::localToday().toString(Qt::ISODate), 3}});
         QCOMPARE(sheet->chart()->points().last().position, std::optional<int>(3));
         sheet->rangePills()->pills().at(0)->click();
         QCOMPARE(sheet->range(), TrendRange::d7);
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         RankTrendChart *chart = sheet->chart();
         const RankTrendPoint today = chart->points().last();
-        QCOMPARE(today.date.date(), QDate::currentDate());
+        QCOMPARE(today.date.date(), platform::localToday());
         QVERIFY(today.position);
         const QPointF dot = chart->pointOf(double(today.date.toMSecsSinceEpoch()), *today.position);
         const double radius = chart::symbolDiameter(70) / 2;
