@@ -164,8 +164,9 @@ QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, cons
 
 // The app's own listing changes (its timeline's, TrackedApps.h) as the charts mark them, oldest
 // first, one event per capture, and their impact over 7 and 30 days on the series: each day's
-// impact measures every change of that day's events.
-void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today)
+// impact measures every change of that day's events, and is confounded by another change within
+// its window, listed or of the days before (`earlierChangeDays`).
+void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today, const QList<QDate> &earlierChangeDays)
 {
     QList<std::pair<QString, QJsonArray>> events;  // ("yyyy-MM-ddTHH:mm:00Z", changes)
     for (const QJsonValue &item : ownChanges) {
@@ -189,10 +190,11 @@ void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJson
     }
     panel.insert(QStringLiteral("change_events"), eventsJson);
     QJsonArray impacts;
+    const QList<QDate> confounding = changeDays + earlierChangeDays;
     for (const QDate &day : changeDays) {
         QJsonObject windows;
         for (const int w : {7, 30})
-            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, appStoreThrough(today)));
+            windows.insert(QString::number(w), impactWindow(series, day, w, confounding, appStoreThrough(today)));
         impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changesOn.value(day)}, {QStringLiteral("windows"), windows}});
     }
     panel.insert(QStringLiteral("change_impacts"), impacts);
@@ -323,7 +325,7 @@ QJsonObject appStoreConnectDeviceSplit()
 } // namespace
 
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today,
-                              const QJsonArray &ownChanges)
+                              const QJsonArray &ownChanges, const QList<QDate> &earlierChangeDays)
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
@@ -378,7 +380,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                  analytics ? trafficSourcesOf(name, days.all, {QStringLiteral("producthunt.com"), QStringLiteral("Notes Pro"), QStringLiteral("reddit.com")},
                                               {true, false, true})
                            : QJsonArray());
-    insertChanges(panel, ownChanges, series, today);
+    insertChanges(panel, ownChanges, series, today, earlierChangeDays);
     return panel;
 }
 
