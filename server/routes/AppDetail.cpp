@@ -200,8 +200,7 @@ QJsonObject variantAppStorePanel(Api &api, const Row &app, const std::optional<Q
     // user's own apps have App Store Connect figures.
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android"))
-        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, appOwnListingChanges(api, app, today),
-                                 appOwnListingChangeDaysBefore(api, app, today, 30));
+        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, appOwnListingChanges(api, app, today));
     return appStorePanel(app, device, today);
 }
 

@@ -167,7 +167,7 @@ qint64 changeId(qint64 appId, int kind, qint64 n)
 // of them a block of its own at the end, after the older ones). Its timeline lists them, its App
 // Store panel marks and measures them and its analytics funnel marks them; an app whose variant
 // captured no change has none.
-QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant, int listedDays = kListedDays)
+QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
 {
     if (variant == ListingVariant::quiet)
         return QJsonArray();
@@ -178,7 +178,7 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     const QString icon = trackedAppIconUrl(api, app);
     const StoreAppTexts texts = storeAppTexts(platform, listingVariantsStr(app, "store_id"), name);
     const bool play = platform == QLatin1String("android");
-    const QDate from = today.addDays(-listedDays), through = today.addDays(-1);
+    const QDate from = today.addDays(-kListedDays), through = today.addDays(-1);
     const ListingCycle cycle = priceCycleOf(name);
     const auto at = [&name](const char *what, qint64 n, bool late) { return captureTime(name, QString(QLatin1String(what) + QString::number(n)), late); };
     QList<QJsonObject> dated;
@@ -364,18 +364,6 @@ QJsonArray listingScreenshots(const QString &site, const Row &app, const QString
 QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today)
 {
     return ownChanges(api, app, today, listingVariantOf(api, app));
-}
-
-QList<QDate> appOwnListingChangeDaysBefore(Api &api, const Row &app, const QDate &today, int days)
-{
-    const QDate listedFrom = today.addDays(-kListedDays);
-    QList<QDate> out;
-    for (const QJsonValue &item : ownChanges(api, app, today, listingVariantOf(api, app), kListedDays + days)) {
-        const QDate day = QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate);
-        if (day.isValid() && day < listedFrom && !out.contains(day))
-            out.append(day);
-    }
-    return out;
 }
 
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)

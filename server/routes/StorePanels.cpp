@@ -164,9 +164,8 @@ QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, cons
 
 // The app's own listing changes (its timeline's, TrackedApps.h) as the charts mark them, oldest
 // first, one event per capture, and their impact over 7 and 30 days on the series: each day's
-// impact measures every change of that day's events, and is confounded by another change within
-// its window, listed or of the days before (`earlierChangeDays`).
-void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today, const QList<QDate> &earlierChangeDays)
+// impact measures every change of that day's events.
+void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today)
 {
     QList<std::pair<QString, QJsonArray>> events;  // ("yyyy-MM-ddTHH:mm:00Z", changes)
     for (const QJsonValue &item : ownChanges) {
@@ -190,11 +189,10 @@ void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJson
     }
     panel.insert(QStringLiteral("change_events"), eventsJson);
     QJsonArray impacts;
-    const QList<QDate> confounding = changeDays + earlierChangeDays;
     for (const QDate &day : changeDays) {
         QJsonObject windows;
         for (const int w : {7, 30})
-            windows.insert(QString::number(w), impactWindow(series, day, w, confounding, appStoreThrough(today)));
+            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, appStoreThrough(today)));
         impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changesOn.value(day)}, {QStringLiteral("windows"), windows}});
     }
     panel.insert(QStringLiteral("change_impacts"), impacts);
@@ -325,7 +323,7 @@ QJsonObject appStoreConnectDeviceSplit()
 } // namespace
 
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today,
-                              const QJsonArray &ownChanges, const QList<QDate> &earlierChangeDays)
+                              const QJsonArray &ownChanges)
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
@@ -380,7 +378,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                  analytics ? trafficSourcesOf(name, days.all, {QStringLiteral("producthunt.com"), QStringLiteral("Notes Pro"), QStringLiteral("reddit.com")},
                                               {true, false, true})
                            : QJsonArray());
-    insertChanges(panel, ownChanges, series, today, earlierChangeDays);
+    insertChanges(panel, ownChanges, series, today);
     return panel;
 }
 

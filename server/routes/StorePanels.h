@@ -19,11 +19,9 @@ namespace standin {
 // Every card of the App Store panel over `days` days up to today: every metric, markets,
 // referrers, the analytics breakdowns of the last 120 days, listing changes and their impact over
 // 7 and 30 days. `device` ("mac" or "mobile"; none or "all" for all devices) narrows it. The
-// changes are the app's own listing changes as its timeline lists them (appOwnListingChanges);
-// `earlierChangeDays` are the days of those before the listed ones that a listed change's impact
-// windows reach (appOwnListingChangeDaysBefore).
+// changes are the app's own listing changes as its timeline lists them (appOwnListingChanges).
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, int days, const QDate &today,
-                              const QJsonArray &ownChanges, const QList<QDate> &earlierChangeDays = {});
+                              const QJsonArray &ownChanges);
 // The figures of a Google Play panel: `days` days of the Play Console reports up to the last day
 // they hold on `today` (playConsoleThrough), the summary of the last 30 of them (with their change
 // against the 30 before when the series holds those, and the app's rating of today), the countries

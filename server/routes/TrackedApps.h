@@ -113,10 +113,6 @@ QJsonArray listingScreenshots(const QString &site, const Row &app, const QString
 // each on a day, at a time and in words of the app's own (its release on the day it came out):
 // the one change list its App Store panel marks and measures and its analytics funnel marks too.
 QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today);
-// The days of the app's own listing changes in the `days` days before the first day its timeline
-// lists: a listed change's impact is confounded by a change of those days as by a listed one, so
-// that it reads the same when asked a day later.
-QList<QDate> appOwnListingChangeDaysBefore(Api &api, const Row &app, const QDate &today, int days);
 // The page members of the app's variant; they replace those of appPageSections.
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);
 } // namespace standin
