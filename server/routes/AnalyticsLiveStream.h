@@ -42,6 +42,7 @@ inline bool bigIdsFor(qint64 inboxId)
     return inboxId % 2 == 0;
 }
 
+// One event of the stream (or of an install's own, as Live lists them beside it).
 struct LiveItem {
     qint64 id = 0;
     QDateTime at;
