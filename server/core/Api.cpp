@@ -183,11 +183,25 @@ void Api::setSetting(const QString &key, const QString &value)
     m_settings.insert(key, value);
 }
 
+QDateTime Api::now()
+{
+    const QString instant = setting(QStringLiteral("clock.now"));
+    if (!instant.isEmpty()) {
+        const QDateTime fixed = QDateTime::fromString(instant, Qt::ISODate);
+        if (fixed.isValid())
+            return fixed.toUTC();
+    }
+    const QDate day = QDate::fromString(setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return QDateTime(day, QTime(23, 59, 59), Qt::UTC);
+    return QDateTime::currentDateTimeUtc();
+}
+
 QString Api::issueToken(qint64 userId)
 {
     const QString token = randomHex(32);
     m_db.exec(QStringLiteral("INSERT INTO tokens(token_hash, user_id, created_at) VALUES(?, ?, ?)"),
-              {sha256Hex(token.toUtf8()), userId, isoNow()});
+              {sha256Hex(token.toUtf8()), userId, isoNow(*this)});
     return token;
 }
 
@@ -579,9 +593,9 @@ QString sha256Hex(const QByteArray &data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-QString isoNow()
+QString isoNow(Api &api)
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return api.now().toString(Qt::ISODate);
 }
 
 } // namespace standin

@@ -10,6 +10,7 @@
 #include "core/StandInServer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -201,6 +202,13 @@ public:
     QString setting(const QString &key, const QString &fallback = {});
     void setSetting(const QString &key, const QString &value);
 
+    // The stand-in's now (UTC): every route reads the time through it. The setting "clock.now"
+    // (an ISO 8601 instant with its zone) fixes it to that instant; "analytics.today"
+    // ("yyyy-MM-dd") to the end of that day (23:59:59 UTC); without either it is the system clock.
+    QDateTime now();
+    qint64 nowMs() { return now().toMSecsSinceEpoch(); }
+    qint64 nowSecs() { return now().toSecsSinceEpoch(); }
+
     // Session tokens: random 32 bytes as hex; only their SHA-256 is stored.
     QString issueToken(qint64 userId);
     std::optional<qint64> userForToken(const QString &token);
@@ -374,6 +382,6 @@ int graphemeCount(const QString &text);
 
 QString randomHex(int bytes);
 QString sha256Hex(const QByteArray &data);
-QString isoNow();  // current UTC time, ISO 8601 with "Z"
+QString isoNow(Api &api);  // the stand-in's now (Api::now()), ISO 8601 with "Z"
 
 } // namespace standin

@@ -263,7 +263,7 @@ Reply startTwoFactor(Api &api, const Call &call)
     api.db().exec(QStringLiteral("DELETE FROM totp_last_step WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("INSERT INTO two_factor_pending(user_id, secret, created_at) VALUES(?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET secret = excluded.secret, created_at = excluded.created_at"),
-                  {userId, sealSecret(api, secret), isoNow()});
+                  {userId, sealSecret(api, secret), isoNow(api)});
     const QString email = userRow(api, userId).value(QStringLiteral("email")).toString();
     const QString label = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Quenmoor:") + email, "@"));
     const QString url = QStringLiteral("otpauth://totp/%1?secret=%2&issuer=Quenmoor&algorithm=SHA1&digits=6&period=30").arg(label, secret);

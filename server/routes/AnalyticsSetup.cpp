@@ -456,7 +456,7 @@ Reply revenueWebhook(Api &api, const Call &call, const Row &inbox)
         return Reply::error(404, QStringLiteral("This revenue source is not supported."));
     api.db().exec(QStringLiteral("UPDATE analytics_revenue SET status = 'ok', events_received = events_received + 1, last_received_at = ?"
                                  " WHERE inbox_id = ? AND provider = ? AND status != 'off'"),
-                  {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), setupInboxId(inbox), *provider});
+                  {isoNow(api), setupInboxId(inbox), *provider});
     return Reply::json(QJsonObject{{"received", true}});
 }
 

@@ -79,15 +79,12 @@ Row analyticsInboxForReports(Api &api, Row inbox)
 
 QDate analyticsToday(Api &api)
 {
-    const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
-    return fixed.isValid() ? fixed : QDateTime::currentDateTimeUtc().date();
+    return api.now().date();
 }
 
 int analyticsNowSecond(Api &api)
 {
-    if (QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd")).isValid())
-        return 86399;
-    return QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+    return api.now().time().msecsSinceStartOfDay() / 1000;
 }
 
 analytics::AppShape analyticsShape(const Row &inbox)
@@ -277,7 +274,7 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 1, holds_data = 1 WHERE id = ?"), {existing->value(QStringLiteral("id"))});
         return existing->value(QStringLiteral("id")).toLongLong();
     }
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString now = isoNow(api);
     // The analytics app takes the id of the app's feedback inbox when it has one (its app key is
     // that inbox's); else a fresh id of the space both share, clear of the low ids the first
     // feedback inboxes get.

@@ -5,7 +5,8 @@
 // "analytics/{id}/" makes first.
 //
 // Settings that steer it:
-//   "analytics.today"          a fixed "yyyy-MM-dd" for the simulator's today (else the UTC date)
+//   "analytics.today"          a fixed "yyyy-MM-dd" for the simulator's today (else the UTC date of
+//                              the stand-in's now, Api::now(), which "clock.now" fixes too)
 //   "analytics.enable_shape"   the answer of POST analytics/enable: "inbox_id" (default), "inbox",
 //                              "app" or "id"
 //   "analytics.missing_routes" comma-separated route names that answer the older server's 404
@@ -27,7 +28,8 @@
 namespace standin {
 
 void ensureAnalyticsSchema(Api &api);
-// The simulator's today and the seconds of the day passed (the whole day for a fixed today).
+// The simulator's today and the seconds of the day passed (the whole day for a fixed today): the
+// day and time of the stand-in's now.
 QDate analyticsToday(Api &api);
 int analyticsNowSecond(Api &api);
 analytics::AppShape analyticsShape(const Row &inbox);

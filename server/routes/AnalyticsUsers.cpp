@@ -1,17 +1,16 @@
 // The live feed and the installs of one analytics app: GET analytics/{id}/live, installs and
 // installs/{row id}. Everything is made up from the simulator, deterministically: installs,
-// their sub-day times and events come from AnalyticsSimulator, and the live stream adds, minute
-// by minute, events of the app's recent installs, so the live page, the installs list and one
-// install's page agree. Row and event ids of every other app lie above 2^53.
+// their sub-day times and events come from AnalyticsSimulator, and the live stream
+// (AnalyticsLiveStream) adds, minute by minute, events of the app's recent installs, so the live
+// page, the installs list and one install's page agree. Row and event ids of every other app lie above 2^53.
 //
 // Settings that steer it:
-//   "analytics.live_now"          a fixed ISO 8601 instant for the live stream's now (else the
-//                                 clock; the end of the simulator's day when that is fixed)
 //   "analytics.live.<inbox id>"   the stream of one app: "steady" (default), "busy" (100+ events
 //                                 in 5 minutes), "quiet" (no new events for an hour) or
 //                                 "rejected" (only rejections)
 //   "analytics.delay_ms.live|installs|install"  a delay before the route answers
 #include "core/Api.h"
+#include "routes/AnalyticsLiveStream.h"
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -34,24 +33,27 @@ namespace {
 
 using analytics::Event;
 using analytics::Install;
+using livestream::bigIdsFor;
+using livestream::kBigIds;
+using livestream::LiveItem;
+using livestream::LiveRecord;
+using livestream::StreamPool;
+using livestream::TimelineEvent;
+using livestream::usersMix;
+using livestream::liveRecordsOf;
+using livestream::propsJson;
+using livestream::recentInstalls;
+using livestream::recordInstalls;
+using livestream::streamLastAt;
+using livestream::streamNow;
+using livestream::streamOfInstall;
+using livestream::streamSilentAfter;
+using livestream::streamState;
+using livestream::streamUpTo;
 
-constexpr qint64 kBigIds = (qint64(1) << 53) + 1;  // ids above what a double holds exactly
 constexpr int kInstallsPageSize = 40;
 constexpr int kTimelinePageEvents = 9;
 constexpr int kKeptDays = 30;
-
-quint64 usersMix(quint64 x)
-{
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
-bool bigIdsFor(qint64 inboxId)
-{
-    return inboxId % 2 == 0;
-}
 
 qint64 rowIdOf(qint64 inboxId, const Install &in)
 {
@@ -73,341 +75,6 @@ QDateTime eventTime(const Install &in, const Event &e)
 qint64 ownEventId(qint64 inboxId, const Install &in, int index)
 {
     return (bigIdsFor(inboxId) ? kBigIds : 0) + in.id * 256 + index;
-}
-
-// ---- the app's clock ----
-
-QDateTime liveNow(Api &api)
-{
-    const QDateTime fixed = QDateTime::fromString(api.setting(QStringLiteral("analytics.live_now")), Qt::ISODate);
-    if (fixed.isValid())
-        return fixed.toUTC();
-    if (QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd")).isValid())
-        return QDateTime(analyticsToday(api), QTime(23, 59, 59), Qt::UTC);
-    return QDateTime::currentDateTimeUtc();
-}
-
-// ---- the live stream ----
-
-struct LiveItem {
-    qint64 id = 0;
-    QDateTime at;
-    std::optional<QString> name;
-    QJsonValue props;  // an object or a key/value list
-    bool debug = false;
-    const Install *install = nullptr;
-    bool hasInstall = true;
-};
-
-QString streamState(Api &api, qint64 inboxId)
-{
-    const QString set = api.setting(QStringLiteral("analytics.live.%1").arg(inboxId));
-    if (!set.isEmpty())
-        return set;
-    return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
-}
-
-// The stream's now: the app's clock, or the end of the day its collection was paused.
-QDateTime streamNow(Api &api, const analytics::AppShape &shape)
-{
-    const QDateTime now = liveNow(api);
-    if (shape.paused && shape.lastDay)
-        return std::min(now, QDateTime(*shape.lastDay, QTime(23, 59, 59), Qt::UTC));
-    return now;
-}
-
-// The app's recent installs, the pool the live stream draws from (newest last): those of the
-// last eight days that had opened the app by `now`, as the day's kept installs (installsOn() of
-// the day) read them.
-QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
-{
-    QList<Install> out;
-    const QDate today = now.date();
-    const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
-    // A week and a day: the quarters of the last hour draw from the week before each of them.
-    for (QDate day = today.addDays(-7); day <= today; day = day.addDays(1))
-        out += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
-    return out;
-}
-
-// The stream's event `name` for an install, in a session after its first (onboarding happens in
-// the first, which the simulator makes): a paywall only for an install whose onboarding_complete
-// had arrived by then (the one that shows it), a purchase from one whose purchase had, else a
-// screen view.
-QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
-{
-    const bool paywall = name == QLatin1String("paywall_view"), purchase = name == QLatin1String("purchase");
-    bool fits = name != QLatin1String("onboarding_step");
-    if (paywall || purchase) {
-        const QList<Event> arrived = analytics::eventsOf(in, at.date(), at.time().msecsSinceStartOfDay() / 1000);
-        fits = analytics::journeyOf(in, arrived).reached(paywall ? analytics::Milestone::completed : analytics::Milestone::paid);
-    }
-    return fits ? name : QStringLiteral("screen_view");
-}
-
-QJsonObject propsJson(const Event &e)
-{
-    QJsonObject props;
-    for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
-        props.insert(it.key(), it.value());
-    return props;
-}
-
-QJsonValue propsOf(const QString &name, quint64 r, bool asList)
-{
-    QJsonObject props;
-    if (name == QLatin1String("screen_view"))
-        props.insert(QStringLiteral("screen"), QStringList{"home", "settings", "trail_detail", "map"}[int(r % 4)]);
-    else if (name == QLatin1String("onboarding_step"))
-        props.insert(QStringLiteral("step"), QStringList{"goals", "notifications", "account"}[int(r % 3)]);
-    else if (name == QLatin1String("paywall_view"))
-        props.insert(QStringLiteral("paywall"), QStringLiteral("onboarding"));
-    else if (name == QLatin1String("share_trail")) {
-        props.insert(QStringLiteral("target"), r % 2 ? QStringLiteral("messages") : QStringLiteral("mail"));
-        props.insert(QStringLiteral("trail_length_km"), double(r % 400) / 10.0);
-        props.insert(QStringLiteral("Has_Photos"), bool(r % 3));
-    } else if (name == QLatin1String("purchase")) {
-        props.insert(QStringLiteral("plan"), QStringLiteral("annual"));
-        props.insert(QStringLiteral("note"), QStringLiteral("A long note that goes on well past the forty characters a cell shows"));
-    }
-    if (!asList)
-        return props;
-    QJsonArray list;
-    for (auto it = props.constBegin(); it != props.constEnd(); ++it)
-        list.append(QJsonObject{{"key", it.key()}, {"value", it.value()}});
-    return list;
-}
-
-constexpr int kStreamQuarterMinutes = 15;
-// No live session comes this close to one of the install's own (simulated) sessions, so that the
-// two never run into each other.
-constexpr int kStreamClearSeconds = 20 * 60;
-
-// Whether the install has an event of its own (over its whole history, what is still to come
-// included) within [from, to].
-bool ownEventWithin(const Install &in, const QDateTime &from, const QDateTime &to)
-{
-    // Told by the seconds since the epoch of each event (eventTime()) as the events are made.
-    struct Span {
-        qint64 installDay, from, to;
-        bool within = false;
-    } span{QDateTime(in.day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(), from.toSecsSinceEpoch(), to.toSecsSinceEpoch()};
-    analytics::visitEventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399, analytics::EventSet::all,
-                             [&span](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
-                                 const qint64 at = span.installDay + qint64(dayOffset) * 86400 + second;
-                                 span.within |= at >= span.from && at <= span.to;
-                             });
-    return span.within;
-}
-
-// The draws of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
-// oldest first, with each install's first and last position among them. Ten installs are active
-// in each quarter hour; each has one session in it.
-struct StreamDraw {
-    LiveItem item;
-    QString name;
-    quint64 propsSeed = 0;
-    bool asList = false;
-};
-struct StreamQuarterDraws {
-    QList<StreamDraw> drawn;
-    QHash<qint64, std::pair<qsizetype, qsizetype>> firstAndLast;  // by install id, positions in `drawn`
-};
-StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
-{
-    // The quarter draws from the pool as it stood when the quarter began: the installs of its day
-    // and the six before that had opened the app by then. So a quarter reads the same however
-    // late it is asked, and an install's live events stay its own as later installs join.
-    const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
-    const QDate oldestDay = quarterStart.date().addDays(-6);
-    QList<int> eligible;
-    for (int i = 0; i < pool.size(); ++i)
-        if (pool[i].day >= oldestDay && QDateTime(pool[i].day, QTime(0, 0).addSecs(pool[i].secondOfDay), Qt::UTC) <= quarterStart)
-            eligible.append(i);
-    if (eligible.isEmpty())
-        return {};
-    static const QStringList kNames = {"app_open", "screen_view", "screen_view", "onboarding_step", "paywall_view",
-                                       "share_trail", "screen_view", "purchase", "app_background", "trail_saved"};
-    // One of the ten is a debug build when the pool has one: the developer trying the app.
-    QList<int> debugSlots;
-    for (const int i : std::as_const(eligible))
-        if (pool[i].debug)
-            debugSlots.append(i);
-    StreamQuarterDraws out;
-    QList<StreamDraw> &drawn = out.drawn;
-    for (qint64 minute = quarter * kStreamQuarterMinutes; minute < (quarter + 1) * kStreamQuarterMinutes; ++minute) {
-        const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
-        const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
-        for (int k = 0; k < n; ++k) {
-            const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
-            const quint64 pick = usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10));
-            const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))]
-                                                                  : eligible[int(pick % quint64(eligible.size()))];
-            StreamDraw d;
-            LiveItem &item = d.item;
-            item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
-            item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
-            item.install = &pool[slot];
-            if (QDateTime(item.install->day, QTime(0, 0).addSecs(item.install->secondOfDay), Qt::UTC) > item.at)
-                continue;  // not opened yet
-            item.hasInstall = (r >> 20) % 19 != 0;
-            d.name = kNames[int((r >> 12) % quint64(kNames.size()))];
-            if ((r >> 24) % 29 != 0)
-                item.name = d.name;
-            d.propsSeed = r >> 32;
-            d.asList = (minute + k) % 3 == 0;
-            // An install's events are from a debug build when the install is one; an event that
-            // names no install is now and then.
-            item.debug = item.hasInstall ? item.install->debug : (r >> 40) % 11 == 0;
-            drawn.append(d);
-        }
-    }
-    std::sort(drawn.begin(), drawn.end(), [](const StreamDraw &a, const StreamDraw &b) {
-        return a.item.at != b.item.at ? a.item.at < b.item.at : a.item.id < b.item.id;
-    });
-    // Each install's session: its first event opens the app, its last may send it to the background.
-    auto &firstAndLast = out.firstAndLast;
-    for (qsizetype i = 0; i < drawn.size(); ++i) {
-        if (!drawn[i].item.hasInstall)
-            continue;
-        auto it = firstAndLast.find(drawn[i].item.install->id);
-        if (it == firstAndLast.end())
-            firstAndLast.insert(drawn[i].item.install->id, {i, i});
-        else
-            it->second = i;
-    }
-    return out;
-}
-
-// Whether an install's session in the quarter hour would run into one of its own: such a session
-// is left out of the stream.
-bool clashesInQuarter(const Install &in, qint64 quarter)
-{
-    const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
-    const QDateTime quarterEnd = quarterStart.addSecs(kStreamQuarterMinutes * 60 - 1);
-    return ownEventWithin(in, quarterStart.addSecs(-kStreamClearSeconds), quarterEnd.addSecs(kStreamClearSeconds));
-}
-
-// The events of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
-// newest first. Ten installs are active in each quarter hour; each has one session in it, which
-// starts with the app opening and ends in the background or when the quarter hour does (the
-// session's last event), clear of the install's own sessions.
-QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
-{
-    QList<LiveItem> out;
-    StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
-    QList<StreamDraw> &drawn = draws.drawn;
-    const auto &firstAndLast = draws.firstAndLast;
-    QSet<qint64> clashing;
-    for (auto it = firstAndLast.constBegin(); it != firstAndLast.constEnd(); ++it)
-        if (clashesInQuarter(*drawn[it->first].item.install, quarter))
-            clashing.insert(it.key());
-    for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
-        StreamDraw &d = drawn[i];
-        LiveItem &item = d.item;
-        if (item.hasInstall) {
-            if (clashing.contains(item.install->id))
-                continue;
-            const auto [first, last] = firstAndLast.value(item.install->id);
-            if (i == first) {
-                d.name = QStringLiteral("app_open");
-                item.name = d.name;
-            } else {
-                if (d.name == QLatin1String("app_open") || (d.name == QLatin1String("app_background") && i != last))
-                    d.name = QStringLiteral("screen_view");
-                d.name = streamNameFor(d.name, *item.install, item.at);
-                if (item.name)
-                    item.name = d.name;
-            }
-        }
-        item.props = propsOf(d.name, d.propsSeed, d.asList);
-        out.append(item);
-    }
-    return out;
-}
-
-// The instant of the newest event of one quarter hour of the stream (quarterOfStream()'s first)
-// that `wanted` takes; only the installs' sessions it meets are checked for a clash, and no name
-// or props are made.
-std::optional<QDateTime> newestOfQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy,
-                                         const std::function<bool(const QDateTime &)> &wanted)
-{
-    const StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
-    QHash<qint64, bool> clashing;  // by install id, as found
-    for (qsizetype i = draws.drawn.size() - 1; i >= 0; --i) {
-        const LiveItem &item = draws.drawn[i].item;
-        if (!wanted(item.at))
-            continue;
-        if (item.hasInstall) {
-            auto seen = clashing.find(item.install->id);
-            if (seen == clashing.end())
-                seen = clashing.insert(item.install->id, clashesInQuarter(*item.install, quarter));
-            if (*seen)
-                continue;
-        }
-        return item.at;
-    }
-    return std::nullopt;
-}
-
-// The instant from which a stream in `state` sends nothing (a quiet one for the last hour).
-QDateTime streamSilentAfter(const QDateTime &now, const QString &state)
-{
-    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
-    const qint64 silentFrom = state == QLatin1String("quiet") ? nowMinute - 60 : nowMinute + 1;
-    return QDateTime::fromSecsSinceEpoch((silentFrom + 1) * 60, Qt::UTC);
-}
-
-// The stream's events from `from` up to now, newest first, at most `limit`.
-QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const QList<Install> &pool, const QString &state, int limit)
-{
-    QList<LiveItem> out;
-    if (state == QLatin1String("rejected"))
-        return out;
-    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
-    const QDateTime silentAfter = streamSilentAfter(now, state);
-    const qint64 fromSecs = from.toSecsSinceEpoch();
-    for (qint64 q = nowMinute / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
-        for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy")))
-            if (item.at <= now && item.at < silentAfter && item.at >= from && out.size() < limit)
-                out.append(item);
-    return out;
-}
-
-// The stream's newest event up to now; none from a stream that only rejects or has no installs to
-// draw from. It looks back a week at most (the pool's installs are of the last seven days).
-std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape)
-{
-    const QString state = streamState(api, shape.inboxId);
-    if (shape.noEvents || state == QLatin1String("rejected"))
-        return std::nullopt;
-    const QDateTime now = streamNow(api, shape);
-    const QList<Install> pool = recentInstalls(shape, now);
-    if (pool.isEmpty())
-        return std::nullopt;
-    const QDateTime silentAfter = streamSilentAfter(now, state);
-    const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
-    const auto wanted = [&](const QDateTime &at) { return at <= now && at < silentAfter; };
-    for (qint64 q = newest; q > newest - 7 * 24 * 60 / kStreamQuarterMinutes; --q)
-        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted))
-            return at;
-    return std::nullopt;
-}
-
-// The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
-QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const QList<Install> &pool, const QString &state, int limit)
-{
-    const QDateTime from = QDateTime::fromSecsSinceEpoch((now.toSecsSinceEpoch() / 60 - minutes + 1) * 60, Qt::UTC);
-    return streamBetween(inboxId, from, now, pool, state, limit);
-}
-
-// The stream's events an install's page and the installs list count: those of the last hour,
-// from the start of its first quarter hour (so that no session loses the event that opens it).
-QList<LiveItem> streamOfInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QList<Install> &pool)
-{
-    const qint64 hourAgo = now.toSecsSinceEpoch() / 60 - 59;
-    const QDateTime from = QDateTime::fromSecsSinceEpoch(hourAgo / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
-    return streamBetween(shape.inboxId, from, now, pool, streamState(api, shape.inboxId), std::numeric_limits<int>::max());
 }
 
 QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state)
@@ -507,7 +174,7 @@ Reply live(Api &api, const Call &, const Row &inbox)
     if (shape.noEvents)
         return Reply::json(QJsonObject{{"events", QJsonArray{}}, {"rejections", QJsonArray{}}});
     const QString state = streamState(api, inboxId);
-    const QList<Install> pool = recentInstalls(shape, now);
+    const StreamPool pool = recentInstalls(shape, now);
     constexpr int kLiveMinutes = 30, kLiveEvents = 200;
     QList<LiveItem> items = streamUpTo(inboxId, now, kLiveMinutes, pool, state, kLiveEvents);
     // With the installs' own events of the same minutes (none from a stream that only rejects, or
@@ -585,26 +252,17 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
 {
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
-    QHash<qint64, QDateTime> live;
-    QHash<qint64, int> liveOpens;
-    const QList<Install> pool = recentInstalls(shape, now);
-    for (const LiveItem &item : streamOfInstalls(api, shape, now, pool)) {
-        if (!item.hasInstall)
-            continue;
-        if (!live.contains(item.install->id))
-            live.insert(item.install->id, item.at);
-        liveOpens[item.install->id] += item.name == QLatin1String("app_open");
-    }
+    const QHash<qint64, LiveRecord> live = liveRecordsOf(api, shape, now, recordInstalls(shape, now));
     QList<Seen> out;
     for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {  // erased installs are left out
             const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
-            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, liveOpens.value(in.id)};
+            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, live.value(in.id).opens};
             s.lastSeen = events.isEmpty() ? s.firstSeen : eventTime(in, events.last());
             for (const Event &e : events)
                 s.lastSeen = std::max(s.lastSeen, eventTime(in, e));
             if (const auto it = live.constFind(in.id); it != live.constEnd())
-                s.lastSeen = std::max(s.lastSeen, *it);
+                s.lastSeen = std::max(s.lastSeen, it->last);
             out.append(s);
         }
     }
@@ -708,14 +366,6 @@ std::optional<Install> installOfRow(Api &api, const analytics::AppShape &shape, 
     return std::nullopt;
 }
 
-struct TimelineEvent {
-    qint64 id = 0;
-    QDateTime at;
-    QString name;
-    QJsonObject props;
-    bool debug = false;
-};
-
 constexpr int kSessionGapMinutes = 30;
 
 // The sessions of events[from, to) (oldest first), newest first, each with its newest event
@@ -758,18 +408,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
     QList<TimelineEvent> events;
     for (int i = 0; i < simulated.size(); ++i)
         events.append({ownEventId(shape.inboxId, in, i), eventTime(in, simulated[i]), simulated[i].name, propsJson(simulated[i]), in.debug});
-    const QList<Install> pool = recentInstalls(shape, now);
-    QList<LiveItem> stream = streamOfInstalls(api, shape, now, pool);
-    std::reverse(stream.begin(), stream.end());
-    for (const LiveItem &item : stream) {
-        if (!item.hasInstall || item.install->id != in.id)
-            continue;
-        QJsonObject props = item.props.isObject() ? item.props.toObject() : QJsonObject{};
-        if (item.props.isArray())
-            for (const QJsonValue &kv : item.props.toArray())
-                props.insert(kv[QLatin1String("key")].toString(), kv[QLatin1String("value")]);
-        events.append({item.id, item.at, item.name.value_or(QString()), props, item.debug});
-    }
+    events += streamOfInstall(api, shape, now, recordInstalls(shape, now), in);
     std::stable_sort(events.begin(), events.end(), [](const TimelineEvent &a, const TimelineEvent &b) { return a.at < b.at; });
 
     // Single events are kept 30 days.

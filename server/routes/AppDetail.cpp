@@ -59,11 +59,6 @@ int historyDays(qint64 trackedMs, const QDate &today, qint64 least)
 
 const char *const kImportedTerms[] = {"habit tracker", "daily planner", "focus timer", "routine", "goal tracker", "streaks"};
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 qint64 pendingMs(Api &api)
 {
     return api.setting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("4000")).toLongLong();
@@ -104,7 +99,7 @@ qint64 num(const Row &row, const char *key)
 // time is worked out from when it was due, keywordCheckedAt().)
 void settle(Api &api, const Row &app)
 {
-    const qint64 now = nowMs();
+    const qint64 now = api.nowMs();
     if (num(app, "owned") && !num(app, "imported") && now >= num(app, "created_ms") + importMs(api)) {
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET imported = 1 WHERE id = ?"), {num(app, "id")});
         // Its listing's keywords: those the store catalogue knows it for, else a common field.
@@ -124,7 +119,7 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
     const QString country = str(k, "country");
     const std::optional<QDateTime> checked = trackedKeywordCheckedAt(api, k);
     const bool everChecked = checked.has_value();
-    const bool pending = !everChecked && nowMs() < num(k, "due_ms");
+    const bool pending = !everChecked && api.nowMs() < num(k, "due_ms");
     const KeywordFigures figures = keywordFigures(term, country, platform, today);
     QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
@@ -272,7 +267,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QJsonObject variants = appListingVariants(api, app, today);
     for (auto it = variants.begin(); it != variants.end(); ++it)
         out.insert(it.key(), it.value());
-    const bool fresh = nowMs() < num(app, "created_ms") + pendingMs(api);
+    const bool fresh = api.nowMs() < num(app, "created_ms") + pendingMs(api);
     out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, competitorRows, fresh, today));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
@@ -290,7 +285,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
 void scheduleChecks(Api &api, qint64 appId)
 {
     // The check that stands until then is kept: the first one, once its time had come.
-    const qint64 now = nowMs();
+    const qint64 now = api.nowMs();
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET last_checked_ms = CASE WHEN due_ms <= ? THEN due_ms ELSE last_checked_ms END,"
                                  " due_ms = ? WHERE app_id = ?"),
                   {now, now + pendingMs(api), appId});
@@ -318,7 +313,7 @@ qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed)
     ensureTrackedAppsSchema(api);
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps (user_id, name, platform, store_id, country, owned, store_url, created_ms)"
                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {userId, seed.name, seed.platform, seed.storeId, seed.country, seed.owned ? 1 : 0, seed.storeUrl, nowMs()});
+                  {userId, seed.name, seed.platform, seed.storeId, seed.country, seed.owned ? 1 : 0, seed.storeUrl, api.nowMs()});
     return api.db().lastInsertId();
 }
 
@@ -327,7 +322,7 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
     QSet<QString> existing;
     for (const Row &r : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ?"), {appId, country}))
         existing.insert(str(r, "term").toLower());
-    const qint64 now = nowMs();
+    const qint64 now = api.nowMs();
     int added = 0;
     for (const QString &raw : terms) {
         const QString term = raw.trimmed();
@@ -440,9 +435,10 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     addTrackedKeywords(api, macId, knownKeywords(mac.platform, mac.storeId), us);
 
     // Tracked for over a year: the pages carry 400 days of ranks (the desktop's history keeps
-    // them), the owned apps' imports are done and every keyword has had its rank check.
-    const qint64 now = nowMs();
-    const qint64 yearAgo = now - kLongHistoryDays * 24 * 3600 * 1000;
+    // them) and of App Store figures (which end the day before the store's today), the owned
+    // apps' imports are done and every keyword has had its rank check. Counted from the store's
+    // latest daily check, so that the days are whole at any hour.
+    const qint64 yearAgo = storeCheckedAt(api).addDays(-(kLongHistoryDays + 1)).toMSecsSinceEpoch();
     api.db().exec(QStringLiteral("UPDATE tracked_apps SET created_ms = ?, imported = 1 WHERE user_id = ?"), {yearAgo, userId});
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?, last_checked_ms = ?"
                                  " WHERE app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),

@@ -122,7 +122,7 @@ std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &p
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(%1) SELECT id, user_id, name, platform, store_id, ?, owned, seller_name, icon_url,"
                                  " store_url, ?, ?, imported FROM stopped_apps WHERE id = ?")
                       .arg(kTrackedAppColumns),
-                  {country, isoNow(), QDateTime::currentMSecsSinceEpoch(), id});
+                  {country, isoNow(api), api.nowMs(), id});
     api.db().exec(QStringLiteral("DELETE FROM stopped_apps WHERE id = ?"), {id});
     return id;
 }
@@ -278,7 +278,7 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {userId, platform, storeId, app.value(QStringLiteral("name")).toString(), app.value(QStringLiteral("seller_name")).toString(),
-                   app.value(QStringLiteral("icon_url")).toString(), country, owned ? 1 : 0, isoNow()});
+                   app.value(QStringLiteral("icon_url")).toString(), country, owned ? 1 : 0, isoNow(api)});
     return api.db().lastInsertId();
 }
 

@@ -175,7 +175,7 @@ std::optional<Reply> checkToken(Api &api, const Call &call, QString *keyIdOut)
         return notAuthorized(QStringLiteral("The token's times are missing."));
     const qint64 iat = qint64(iatValue.toDouble());
     const qint64 exp = qint64(expValue.toDouble());
-    if (exp - iat > 1200 || exp <= QDateTime::currentSecsSinceEpoch())
+    if (exp - iat > 1200 || exp <= api.nowSecs())
         return notAuthorized(QStringLiteral("The token is expired or lives too long."));
     if (row->value(QStringLiteral("role")).toString() != QLatin1String("admin"))
         return ascError(403, QStringLiteral("FORBIDDEN_ERROR"), QStringLiteral("This request is forbidden for security reasons"),
@@ -637,7 +637,7 @@ std::pair<QString, QString> ascMakeKey(Api &api, const QString &role)
     const QString pem = QString::fromLatin1(bioText(bio.get()));
     const QString keyId = newKeyId();
     api.db().exec(QStringLiteral("INSERT INTO asc_keys(key_id, role, public_pem, created_at) VALUES(?, ?, ?, ?)"),
-                  {keyId, role, QString::fromLatin1(publicPem(key.get())), isoNow()});
+                  {keyId, role, QString::fromLatin1(publicPem(key.get())), isoNow(api)});
     return {keyId, pem};
 }
 

@@ -245,7 +245,7 @@ bool acceptTotp(Api &api, qint64 userId, const QString &secret, const QString &c
     const auto key = base32Decode(secret);
     if (!key || key->isEmpty())
         return false;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = api.nowSecs();
     const qint64 step = now / 30;
     auto last = api.db().one(QStringLiteral("SELECT step FROM totp_last_step WHERE user_id = ?"), {userId});
     const qint64 lastStep = last ? last->value(QStringLiteral("step")).toLongLong() : -1;
@@ -268,7 +268,7 @@ bool redeemRecoveryCode(Api &api, qint64 userId, const QString &code)
     return api.db().exec(QStringLiteral("UPDATE recovery_codes SET used_at = ? WHERE id = ("
                                         "SELECT id FROM recovery_codes WHERE user_id = ? AND code_hash = ? "
                                         "AND used_at IS NULL LIMIT 1)"),
-                         {isoNow(), userId, hash}) == 1;
+                         {isoNow(api), userId, hash}) == 1;
 }
 
 // A new token for the user, named after the device that asked for it (its "device_name").
@@ -434,7 +434,7 @@ Reply exchangeSocialCode(Api &api, const Call &call)
 
     const QString hash = sha256Hex(code.toUtf8());
     auto row = api.db().one(QStringLiteral("SELECT user_id FROM social_codes WHERE code_hash = ? AND used = 0 AND expires_at > ?"),
-                            {hash, QDateTime::currentSecsSinceEpoch()});
+                            {hash, api.nowSecs()});
     if (!row || api.db().exec(QStringLiteral("UPDATE social_codes SET used = 1 WHERE code_hash = ? AND used = 0"), {hash}) != 1) {
         const QString msg = QStringLiteral("This sign-in link is invalid or has expired.");
         QJsonObject e;
@@ -516,7 +516,7 @@ qint64 createUser(Api &api, const NewUser &user)
     api.db().exec(QStringLiteral("INSERT INTO users(name, email, email_key, password_hash, is_admin, onboarded, email_verified,"
                                  " totp_secret, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {user.name, user.email.trimmed(), emailKey(user.email), hash, user.isAdmin, user.onboarded,
-                   user.emailVerified, secret, isoNow()});
+                   user.emailVerified, secret, isoNow(api)});
     const qint64 id = api.db().lastInsertId();
     for (const QString &code : user.recoveryCodes)
         api.db().exec(QStringLiteral("INSERT INTO recovery_codes(user_id, code_hash) VALUES(?, ?)"),
@@ -577,7 +577,7 @@ QString mintSocialCode(Api &api, qint64 userId)
     ensureTables(api);
     const QString code = randomHex(32);
     api.db().exec(QStringLiteral("INSERT INTO social_codes(code_hash, user_id, expires_at) VALUES(?, ?, ?)"),
-                  {sha256Hex(code.toUtf8()), userId, QDateTime::currentSecsSinceEpoch() + kSocialCodeLifetime});
+                  {sha256Hex(code.toUtf8()), userId, api.nowSecs() + kSocialCodeLifetime});
     return code;
 }
 

@@ -125,9 +125,9 @@ QByteArray screenshotPng(int w, int h, quint64 seed)
     return png;
 }
 
-QString isoAgo(qint64 minutes)
+QString isoAgo(const QDateTime &now, qint64 minutes)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODate);
+    return now.addSecs(-minutes * 60).toString(Qt::ISODate);
 }
 
 const QStringList kNames{QStringLiteral("Maya Chen"), QStringLiteral("Jonas Weber"), QStringLiteral("Priya Raman"),
@@ -162,6 +162,7 @@ QString threadPlatformOf(const QString &storePlatform)
 void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
 {
     Db &db = api.db();
+    const QDateTime now = api.now();
     const QString inboxKey = QString::number(inboxId);
     const auto senderOf = [](int i) { return i % 30 < 24 ? i % 30 : (i % 30) - 12; };  // some senders write more than once
     // How many minutes ago each conversation's last message came.
@@ -178,7 +179,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
     const int resolvedShift = stableInt({inboxKey, u"resolved"}, 0, 2);
     QHash<int, QString> firstSeen;
     for (auto it = oldestAge.cbegin(); it != oldestAge.cend(); ++it)
-        firstSeen.insert(it.key(), isoAgo(it.value() + stableInt({inboxKey, QString::number(it.key()), u"seen"}, 60, 3 * 24 * 60)));
+        firstSeen.insert(it.key(), isoAgo(now, it.value() + stableInt({inboxKey, QString::number(it.key()), u"seen"}, 60, 3 * 24 * 60)));
     for (int i = 0; i < inbox.conversations; ++i) {
         const QString key = QString::number(i);
         // Every third conversation is resolved (60 of 90 stay open), which ones the inbox's own;
@@ -212,7 +213,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const bool cooldown = i % 9 == 4;
         // A release the app had when the sender wrote (by the store's today at the latest, as its
         // page has it): the one current then or one of the three before it.
-        const QDate wrote = std::min(QDateTime::currentDateTimeUtc().addSecs(-(ageMinutes + 30) * 60).date(), storeToday(api));
+        const QDate wrote = std::min(now.addSecs(-(ageMinutes + 30) * 60).date(), storeToday(api));
         const AppRelease release = appReleaseOn(inbox.appName, wrote, i % 4);
         const QString version = release.version;
         const bool android = inbox.platform == QLatin1String("android");
@@ -241,11 +242,11 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                  opener, sender, name, hasEmail ? QVariant(email) : QVariant(),
                  senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
                  platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(version),
-                 isoAgo(ageMinutes), unread ? 1 : 0,
+                 isoAgo(now, ageMinutes), unread ? 1 : 0,
                  (replies && !resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
                  QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
         const qint64 threadId = db.lastInsertId();
-        const qint64 first = addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), opener, isoAgo(ageMinutes + 30));
+        const qint64 first = addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), opener, isoAgo(now, ageMinutes + 30));
         if (i % 4 == 1) {
             const int w = 390 + (i % 3) * 200;
             const int h = 844 - (i % 2) * 300;
@@ -260,20 +261,20 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
             addAttachment(db, first, QStringLiteral("sync-%1.log").arg(i), QStringLiteral("text/plain"), log);
         }
         if (developerAnswered)
-            addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("message"), QString::fromUtf8(topic.answer), isoAgo(ageMinutes + 10));
+            addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("message"), QString::fromUtf8(topic.answer), isoAgo(now, ageMinutes + 10));
         if (reviewRequested)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("review_request"),
-                       feedbackDefaultReviewRequestMessage(), isoAgo(ageMinutes + 5),
-                       reviewClicked ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
+                       feedbackDefaultReviewRequestMessage(), isoAgo(now, ageMinutes + 5),
+                       reviewClicked ? QVariant(isoAgo(now, ageMinutes + 2)) : QVariant());
         // The sender writes again: a second message nobody answered yet, or a reply to the answer
         // in a conversation still open.
         if (!developerAnswered)
-            addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), QString::fromUtf8(topic.nudge), isoAgo(ageMinutes));
+            addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), QString::fromUtf8(topic.nudge), isoAgo(now, ageMinutes));
         else if (!resolved && draw(u"reply", 3) == 0) {
             QString reply = QString::fromUtf8(topic.reply);
             if (reply.contains(QLatin1String("%1")))
                 reply = reply.arg(version);
-            addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), reply, isoAgo(ageMinutes));
+            addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), reply, isoAgo(now, ageMinutes));
         }
         // The conversation's last message is the latest of its messages, however it ended.
         db.exec(QStringLiteral("UPDATE fb_threads SET last_message_at = (SELECT MAX(created_at) FROM fb_messages WHERE thread_id = ?) WHERE id = ?"),
@@ -311,16 +312,15 @@ QString signature(Api &api, qint64 id, qint64 expires)
 struct FileLinks {
     QString site;
     QString secret;
-    qint64 ttl = 900;
+    qint64 expires = 0;  // the stand-in's now and the links' time to live, in seconds since the epoch
 
     explicit FileLinks(Api &api)
         : site(api.siteAddress()), secret(linkSecret(api)),
-          ttl(api.setting(QStringLiteral("feedback.link_ttl"), QStringLiteral("900")).toLongLong())
+          expires(api.nowSecs() + api.setting(QStringLiteral("feedback.link_ttl"), QStringLiteral("900")).toLongLong())
     {
     }
     QString url(qint64 id) const
     {
-        const qint64 expires = QDateTime::currentSecsSinceEpoch() + ttl;
         return site + QStringLiteral("/feedback-files/") + QString::number(id) + QStringLiteral("?expires=") + QString::number(expires)
                + QStringLiteral("&sig=") + signature(secret, id, expires);
     }
@@ -794,7 +794,7 @@ void registerFeedbackInboxRoutes(Api &api)
         if (!review.value(QStringLiteral("allowed")).toBool())
             return Reply::error(422, QStringLiteral("A review request cannot be sent for this conversation."));
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        const QString now = isoNow(*a);
         // The inbox's own wording when its settings have one.
         const auto custom = a->db().one(QStringLiteral("SELECT review_request_message FROM fb_inbox_setup WHERE inbox_id = ?"),
                                         {owned->second.value(QStringLiteral("id"))});
@@ -853,7 +853,7 @@ void registerFeedbackInboxRoutes(Api &api)
         if (total > qint64(kMaxTotalKb) * 1024)
             return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("The files are too large together.")}}});
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        const QString now = isoNow(*a);
         const qint64 messageId = addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("message"), message, now);
         for (qsizetype i = 0; i < files.size(); ++i)
             addAttachment(a->db(), messageId, files[i].filename, storedTypes[i], files[i].content);
@@ -909,7 +909,7 @@ void registerFeedbackInboxRoutes(Api &api)
         const qint64 id = call.param(0).toLongLong(&ok);
         const qint64 expires = call.query("expires").value_or(QString()).toLongLong();
         const QString sig = call.query("sig").value_or(QString());
-        if (!ok || sig != signature(*a, id, expires) || expires < QDateTime::currentSecsSinceEpoch())
+        if (!ok || sig != signature(*a, id, expires) || expires < a->nowSecs())
             return Reply::error(403, QStringLiteral("This link has expired."));
         const auto row = a->db().one(QStringLiteral("SELECT name, mime, content FROM fb_attachments WHERE id = ?"), {id});
         if (!row)

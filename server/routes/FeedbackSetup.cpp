@@ -43,9 +43,9 @@ void ensureFeedbackSetupSchema(Db &db)
         "  webhook_last_status INTEGER, review_sent INTEGER NOT NULL DEFAULT 0, review_clicked INTEGER NOT NULL DEFAULT 0);"));
 }
 
-QString nowText(qint64 plusSeconds = 0)
+QString nowText(Api &api, qint64 plusSeconds = 0)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(plusSeconds).toString(Qt::ISODate);
+    return api.now().addSecs(plusSeconds).toString(Qt::ISODate);
 }
 
 QString newKey()
@@ -85,14 +85,14 @@ Row setupRow(Api &api, qint64 inboxId)
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
         return *row;
     api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source) VALUES(?, ?, ?, ?)"),
-                  {inboxId, newKey(), nowText(-86400 * 20), verificationSourceOfInbox(api, inboxId)});
+                  {inboxId, newKey(), nowText(api, -86400 * 20), verificationSourceOfInbox(api, inboxId)});
     // Every second such inbox (the demo's second one) has a webhook that kept failing, so the
     // setup page's disabled state can be seen.
     if (inboxId % 2 == 0) {
         api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_url = ?, webhook_secret_hash = ?, webhook_failures = 5,"
                                      " webhook_disabled_at = ?, webhook_last_delivery_at = ?, webhook_last_status = 503 WHERE inbox_id = ?"),
                       {QString(QStringLiteral("https://hooks.example.com/feedback/") + QString::number(inboxId)), sha256Hex(newKey().toUtf8()),
-                       nowText(-86400 * 2), nowText(-86400 * 2), inboxId});
+                       nowText(api, -86400 * 2), nowText(api, -86400 * 2), inboxId});
     }
     return *api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
 }
@@ -280,7 +280,7 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
     const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox, analyticsId);
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
-                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
+                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText(api)) : QVariant(),
                    newInbox.verified ? verificationSourceOf(newInbox.platform) : QVariant()});
     return Reply::json(QJsonObject{{QStringLiteral("created"), true}, {QStringLiteral("inbox"), inboxJson(api, inboxId)}}, 201);
 }
@@ -400,7 +400,7 @@ Reply testWebhook(Api &api, qint64 inboxId)
     api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_failures = ?, webhook_last_delivery_at = ?, webhook_last_status = ?,"
                                  " webhook_disabled_at = CASE WHEN ? >= 5 THEN COALESCE(webhook_disabled_at, ?) ELSE webhook_disabled_at END"
                                  " WHERE inbox_id = ?"),
-                  {failures, nowText(), status, failures, nowText(), inboxId});
+                  {failures, nowText(api), status, failures, nowText(api), inboxId});
     return Reply::json(QJsonObject{{QStringLiteral("status"), status},
                                    {QStringLiteral("delivered"), !fails},
                                    {QStringLiteral("message"), fails ? QStringLiteral("The endpoint answered 502.") : QStringLiteral("Delivered: the endpoint answered 200.")},
@@ -473,7 +473,7 @@ void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint6
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appHasOne ? QVariant() : QVariant(trackedAppId), app ? app->value(QStringLiteral("store_id")).toString() : QString(),
-                   newKey(), nowText(-86400 * 20), verificationSourceOf(inbox.platform)});
+                   newKey(), nowText(api, -86400 * 20), verificationSourceOf(inbox.platform)});
 }
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId)
@@ -526,7 +526,7 @@ void registerFeedbackSetupRoutes(Api &api)
         const Row s = setupRow(*a, id);
         const int grace = a->setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt();
         a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET previous_public_key = ?, previous_key_expires_at = ?, public_key = ? WHERE inbox_id = ?"),
-                     {s.value(QStringLiteral("public_key")), nowText(qint64(grace) * 86400), newKey(), id});
+                     {s.value(QStringLiteral("public_key")), nowText(*a, qint64(grace) * 86400), newKey(), id});
         return Reply::json(QJsonObject{{QStringLiteral("inbox"), inboxJson(*a, id)}, {QStringLiteral("key_grace_days"), grace}});
     }));
     api.post(QStringLiteral("inbox/inboxes/:id/verify"), withInbox([a](const Call &, const Row &inbox) {
@@ -537,7 +537,7 @@ void registerFeedbackSetupRoutes(Api &api)
         if (verified && inbox.value(QStringLiteral("verified")).toInt() == 0) {
             a->db().exec(QStringLiteral("UPDATE fb_inboxes SET verified = 1 WHERE id = ?"), {id});
             a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = ? WHERE inbox_id = ?"),
-                         {nowText(), verificationSourceOfInbox(*a, id), id});
+                         {nowText(*a), verificationSourceOfInbox(*a, id), id});
         }
         const QString message = verified ? QStringLiteral("Verified: this app belongs to your App Store Connect account.")
                                          : QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect App Store Connect, then try again.");

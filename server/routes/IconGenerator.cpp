@@ -70,7 +70,7 @@ void advance(Api &api, const Row &row)
     const QString outcome = row.value(QStringLiteral("outcome")).toString();
     if (outcome == QLatin1String("endless") || outcome == QLatin1String("null"))
         return;
-    if (QDateTime::currentMSecsSinceEpoch() < row.value(QStringLiteral("ready_at_ms")).toLongLong())
+    if (api.nowMs() < row.value(QStringLiteral("ready_at_ms")).toLongLong())
         return;
     const qint64 id = row.value(QStringLiteral("id")).toLongLong();
     if (outcome == QLatin1String("failed")) {
@@ -187,7 +187,7 @@ void registerIconGeneratorRoutes(Api &api)
         a->db().exec(QStringLiteral("INSERT INTO icon_generations(user_id, app_name, description, style, status, outcome,"
                                     " ready_at_ms, created_at) VALUES(?, ?, ?, ?, 'pending', ?, ?, ?)"),
                      {user, appName.trimmed(), description.trimmed(), style, outcome,
-                      QDateTime::currentMSecsSinceEpoch() + pendingMs, isoNow()});
+                      a->nowMs() + pendingMs, isoNow(*a)});
         const qint64 id = a->db().lastInsertId();
         const auto row = generationRow(*a, user, id);
         return Reply::json(QJsonObject{{QStringLiteral("generation"), generationJson(*a, *row)}}, 201);

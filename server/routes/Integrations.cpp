@@ -95,7 +95,7 @@ Reply connect(Api &api, const Call &call)
     api.db().exec(QStringLiteral("INSERT INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name, issuer_id = excluded.issuer_id, "
                                  "key_id = excluded.key_id, has_vendor = excluded.has_vendor, created_at = excluded.created_at"),
-                  {*call.userId, b.value(QStringLiteral("name")).toString(), issuer, keyId, vendor.isEmpty() ? 0 : 1, isoNow()});
+                  {*call.userId, b.value(QStringLiteral("name")).toString(), issuer, keyId, vendor.isEmpty() ? 0 : 1, isoNow(api)});
     return Reply::json(integrations(api, *call.userId));
 }
 
@@ -171,7 +171,7 @@ Reply syncOwned(Api &api, const Call &call)
         } else {
             api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned, imported, created_at, created_ms)"
                                          " VALUES(?, ?, ?, ?, ?, 1, 1, ?, ?)"),
-                          {user, name, platform, storeId, country, isoNow(), QDateTime::currentMSecsSinceEpoch()});
+                          {user, name, platform, storeId, country, isoNow(api), api.nowMs()});
             appId = api.db().lastInsertId();
             ++imported;
         }
@@ -180,7 +180,7 @@ Reply syncOwned(Api &api, const Call &call)
         else
             api.db().exec(QStringLiteral("INSERT OR REPLACE INTO owned_app_territories(app_id, territories) VALUES(?, ?)"), {appId, territoriesText});
         const QJsonObject seeds = app.value(QStringLiteral("seed_keywords_by_country")).toObject();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = api.nowMs();
         for (auto it = seeds.constBegin(); it != seeds.constEnd(); ++it)
             for (const QJsonValue &value : it.value().toArray()) {
                 const QString term = value.toString().trimmed().toLower();
@@ -188,14 +188,14 @@ Reply syncOwned(Api &api, const Call &call)
                                                    {appId, countryCode(it.key()), term}))
                     continue;
                 seeded += api.db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at, created_ms, due_ms) VALUES(?, ?, ?, ?, ?, ?)"),
-                                        {appId, term, countryCode(it.key()), isoNow(), now, now});
+                                        {appId, term, countryCode(it.key()), isoNow(api), now, now});
             }
         const QJsonObject live = app.value(QStringLiteral("live_by_country")).toObject();
         for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
             const QJsonObject e = it.value().toObject();
             api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
                           {appId, countryCode(it.key()), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
-                           e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
+                           e.value(QStringLiteral("keywords")).toVariant(), isoNow(api)});
         }
         for (const QJsonValue &r : app.value(QStringLiteral("report_requests")).toArray()) {
             const QJsonObject rr = r.toObject();
@@ -255,7 +255,7 @@ Reply liveListing(Api &api, const Call &call)
         const QJsonObject e = it.value().toObject();
         api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
                       {*appId, countryCode(it.key()), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
-                       e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
+                       e.value(QStringLiteral("keywords")).toVariant(), isoNow(api)});
     }
     return Reply::json(QJsonObject{{QStringLiteral("countries"), int(map.size())}});
 }
@@ -289,7 +289,7 @@ void connectAscTeamKey(Api &api, qint64 userId, const QString &name)
     ensureIntegrationsTables(api);
     const QString keyId = ascMakeKey(api, QStringLiteral("finance")).first;
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, 1, ?)"),
-                  {userId, name, ascIssuerId(api), keyId, isoNow()});
+                  {userId, name, ascIssuerId(api), keyId, isoNow(api)});
 }
 
 bool ascConnected(Api &api, qint64 userId)

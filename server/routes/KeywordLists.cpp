@@ -143,7 +143,7 @@ qint64 createKeywordList(Api &api, qint64 userId, const QString &name, const QSt
 {
     ensureKeywordListsSchema(api);
     api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
-                  {userId, name, country, isoNow()});
+                  {userId, name, country, isoNow(api)});
     const qint64 listId = api.db().lastInsertId();
     addTerms(api, listId, terms, country, platform);
     return listId;
@@ -185,7 +185,7 @@ void registerKeywordListRoutes(Api &api)
             return Reply::validation(errors, errors.begin().value().toArray().first().toString());
 
         api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
-                      {*call.userId, name, *country, isoNow()});
+                      {*call.userId, name, *country, isoNow(api)});
         const qint64 listId = api.db().lastInsertId();
         addTerms(api, listId, splitTerms(body.value(QStringLiteral("terms")).toString()), *country, *platform);
         const auto list = api.db().one(QStringLiteral("SELECT id, name, country FROM keyword_lists WHERE id = ?"), {listId});

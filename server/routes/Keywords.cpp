@@ -51,11 +51,6 @@ QString platformOf(const QString &raw)
 
 namespace {
 
-qint64 keywordsNowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 void ensureKeywordsSchema(Api &api)
 {
     api.db().script(QStringLiteral(
@@ -247,7 +242,7 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
 {
     return ResolveContext{country,
                           platform,
-                          keywordsNowMs(),
+                          api.nowMs(),
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
                           storeToday(api),
@@ -312,7 +307,7 @@ void logSearch(Api &api, qint64 userId, const QString &term, const QString &coun
     api.db().exec(QStringLiteral("DELETE FROM keyword_recent_searches WHERE user_id = ? AND lower(term) = ? AND country = ? AND platform = ?"),
                   {userId, normalized(term), country, platform});
     api.db().exec(QStringLiteral("INSERT INTO keyword_recent_searches(user_id, term, country, platform, at) VALUES(?, ?, ?, ?, ?)"),
-                  {userId, term.trimmed(), country, platform, isoNow()});
+                  {userId, term.trimmed(), country, platform, isoNow(api)});
     // Keep the twenty newest.
     api.db().exec(QStringLiteral("DELETE FROM keyword_recent_searches WHERE user_id = ? AND id NOT IN "
                                  "(SELECT id FROM keyword_recent_searches WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
@@ -400,7 +395,7 @@ QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &count
 
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
 {
-    firstSeen(api, normalized(term), country, platformOf(platform), keywordsNowMs());
+    firstSeen(api, normalized(term), country, platformOf(platform), api.nowMs());
 }
 
 void computedSince(Api &api, const QString &term, const QString &country, const QString &platform, qint64 sinceMs)

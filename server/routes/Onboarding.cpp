@@ -42,7 +42,7 @@ Reply support(Api &api, const Call &call)
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
     api.db().exec(QStringLiteral("INSERT INTO support_messages(user_id, message, page_url, created_at) VALUES(?, ?, ?, ?)"),
-                  {*call.userId, message, p.toString(), QDateTime::currentSecsSinceEpoch()});
+                  {*call.userId, message, p.toString(), api.nowSecs()});
     return Reply::json(QJsonObject{{QStringLiteral("received"), true}}, 201);
 }
 

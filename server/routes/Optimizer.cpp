@@ -448,7 +448,7 @@ void registerOptimizerRoutes(Api &api)
         a->db().exec(QStringLiteral("INSERT OR REPLACE INTO optimizer_drafts(app_id, country, title, subtitle, keywords, description, updated_at) "
                                     "VALUES(?, ?, ?, ?, ?, ?, ?)"),
                      {app->id, country, d.title, d.subtitle, d.keywords, d.description,
-                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+                      isoNow(*a)});
         return Reply::json(QJsonObject{{"country", country}, {"metadata", draftJson(d, play)}, {"message", "Draft saved."}});
     });
 }

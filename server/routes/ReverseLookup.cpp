@@ -69,7 +69,7 @@ Coverage coverage(Api &api, const QString &key)
     if (!row)
         return {base, false};
     const qint64 span = std::max<qint64>(1, api.setting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("50000")).toLongLong());
-    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - row->value(QStringLiteral("started_ms")).toLongLong();
+    const qint64 elapsed = api.nowMs() - row->value(QStringLiteral("started_ms")).toLongLong();
     const int total = base + int((kThreshold - base) * std::clamp<qint64>(elapsed, 0, span) / span);
     return {total, total < kThreshold};
 }
@@ -314,7 +314,7 @@ Reply deepen(Api &api, const Call &call)
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
     const QString key = storeKey(platform, storeId, *country);
     api.db().exec(QStringLiteral("INSERT OR IGNORE INTO reverse_deepen(store_key, started_ms) VALUES(?, ?)"),
-                  {key, QDateTime::currentMSecsSinceEpoch()});
+                  {key, api.nowMs()});
     return Reply::json(QJsonObject{{QStringLiteral("pending"), coverage(api, key).pending}});
 }
 

@@ -79,7 +79,7 @@ Reply handoff(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("path"), QJsonArray{msg}}}, msg);
     }
     const QString token = randomHex(32);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = api.nowSecs();
     api.db().exec(QStringLiteral("DELETE FROM handoff_tokens WHERE expires_at <= ?"), {now});
     api.db().exec(QStringLiteral("INSERT INTO handoff_tokens(token_hash, user_id, path, expires_at, session_hash) VALUES(?, ?, ?, ?, ?)"),
                   {sha256Hex(token.toUtf8()), *call.userId, path, now + kHandoffLifetime, sha256Hex(call.token.toUtf8())});
@@ -96,7 +96,7 @@ Reply handoffPage(Api &api, const Call &call)
     const QString hash = sha256Hex(call.param(0).toUtf8());
     const auto row = api.db().one(QStringLiteral("SELECT h.user_id AS user_id, h.path AS path FROM handoff_tokens h JOIN tokens s ON s.token_hash = h.session_hash"
                                                  " AND s.user_id = h.user_id WHERE h.token_hash = ? AND h.used = 0 AND h.expires_at > ?"),
-                                  {hash, QDateTime::currentSecsSinceEpoch()});
+                                  {hash, api.nowSecs()});
     if (!row || api.db().exec(QStringLiteral("UPDATE handoff_tokens SET used = 1 WHERE token_hash = ? AND used = 0"), {hash}) != 1) {
         return Reply::html(sitePage(QStringLiteral("Link expired"),
                                     QStringLiteral("<h1>This link has expired</h1><p>Open the page again from the Quenmoor app.</p>")),

@@ -1,9 +1,8 @@
 #pragma once
 // The day the store routes take for today: rankings, rank checks and their history, the app
 // pages' series, the dashboard, reverse lookup, the optimizer and the keyword history all read it,
-// so one fixed day holds for the whole stand-in. The api setting "analytics.today" ("yyyy-MM-dd")
-// fixes it, as it fixes the analytics routes' today (its now is then the end of that day);
-// without it, now is the clock.
+// so one fixed day holds for the whole stand-in. It is the day of the stand-in's now (Api::now(),
+// which the settings "clock.now" and "analytics.today" fix), as the analytics routes' today is.
 //
 // The store is read once a day, at 06:00 UTC: the ranks of every tracked keyword are checked and
 // the listings and figures of the pages are taken then. The store's today is the day of the latest
@@ -20,11 +19,10 @@ namespace standin {
 
 inline constexpr int kStoreCheckHour = 6;
 
-// The store's now: the end of the fixed day, or the clock.
+// The store's now: the stand-in's.
 inline QDateTime storeNow(Api &api)
 {
-    const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
-    return fixed.isValid() ? QDateTime(fixed, QTime(23, 59, 59), Qt::UTC) : QDateTime::currentDateTimeUtc();
+    return api.now();
 }
 
 // The latest instant at `time` of a day (UTC) at or before `now`.
@@ -47,12 +45,12 @@ inline QDate storeToday(Api &api)
 
 // When a tracked keyword's rank was last checked: its first check (`dueMs`, once the clock has
 // passed it; before that the check it had before, `lastCheckedMs`, when it had one) or the daily
-// check after it, whichever is later; none while its first check is still to come. A check later
-// than the store's now (a fixed day in the past) gives way to that day's check.
+// check after it, whichever is later; none while its first check is still to come.
 inline std::optional<QDateTime> keywordCheckedAt(Api &api, qint64 dueMs, const std::optional<qint64> &lastCheckedMs)
 {
+    const QDateTime now = storeNow(api);
     std::optional<qint64> own;
-    if (dueMs <= QDateTime::currentMSecsSinceEpoch())
+    if (dueMs <= now.toMSecsSinceEpoch())
         own = dueMs;
     else if (lastCheckedMs)
         own = *lastCheckedMs;
@@ -60,7 +58,7 @@ inline std::optional<QDateTime> keywordCheckedAt(Api &api, qint64 dueMs, const s
         return std::nullopt;
     const QDateTime daily = storeCheckedAt(api);
     const QDateTime first = QDateTime::fromMSecsSinceEpoch(*own, Qt::UTC);
-    return first > daily && first <= storeNow(api) ? first : daily;
+    return first > daily && first <= now ? first : daily;
 }
 
 inline QString storeInstantText(const QDateTime &at)

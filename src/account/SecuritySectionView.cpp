@@ -3,14 +3,15 @@
 #include "account/AccountWidgets.h"
 #include "account/SecuritySectionViewModel.h"
 #include "app/WebHandoff.h"
+#include "platform/Clock.h"
 #include "service/APIError.h"
 #include "service/AuthStore.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -44,7 +45,7 @@ QWidget *passwordInput(const QString &title, SecureInput *&input, ThemedLabel *&
 
 SecuritySectionView::SecuritySectionView(APIClient &api, AuthStore &auth, QWidget *parent)
     : Card(18, nullptr, parent), m_auth(auth), m_model(new SecuritySectionViewModel(api, this)),
-      m_now([] { return QDateTime::currentDateTimeUtc(); })
+      m_now([] { return platform::now(); })
 {
     auto *column = contentLayout();
     column->setSpacing(12);

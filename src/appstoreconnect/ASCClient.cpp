@@ -1,6 +1,7 @@
 #include "appstoreconnect/ASCClient.h"
 
 #include "BuildInfo.h"
+#include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "service/CredentialRequests.h"
 
@@ -37,7 +38,7 @@ struct CachedToken {
 struct TokenCache {
     std::mutex lock;
     QHash<QByteArray, CachedToken> entries;
-    std::function<qint64()> now = [] { return QDateTime::currentSecsSinceEpoch(); };
+    std::function<qint64()> now = [] { return platform::nowSecs(); };
 };
 
 TokenCache &tokenCache()
@@ -172,7 +173,7 @@ void AdminKeyCredentials::setClockForTesting(std::function<qint64()> nowSeconds)
 {
     TokenCache &cache = tokenCache();
     std::lock_guard guard(cache.lock);
-    cache.now = nowSeconds ? std::move(nowSeconds) : std::function<qint64()>([] { return QDateTime::currentSecsSinceEpoch(); });
+    cache.now = nowSeconds ? std::move(nowSeconds) : std::function<qint64()>([] { return platform::nowSecs(); });
 }
 
 // ---- errors --------------------------------------------------------------------------------

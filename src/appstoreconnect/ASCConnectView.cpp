@@ -5,6 +5,7 @@
 #include "appstoreconnect/AdminKeyStore.h"
 #include "appstoreconnect/OwnedAppsImporter.h"
 #include "onboarding/OnboardingAccess.h"
+#include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
@@ -12,11 +13,11 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
-#include "ui/controls/Retire.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -109,7 +110,7 @@ QString capitalized(const QString &status)
     return out;
 }
 
-QDateTime nowUtc() { return QDateTime::currentDateTimeUtc(); }
+QDateTime nowUtc() { return platform::now(); }
 
 } // namespace
 

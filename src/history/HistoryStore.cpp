@@ -1,5 +1,6 @@
 #include "history/HistoryStore.h"
 
+#include "platform/Clock.h"
 #include "platform/OptionalCopies.h"
 #include "platform/Paths.h"
 #include "platform/Sqlite.h"
@@ -163,13 +164,14 @@ void sortByDay(QList<Row> &rows, QString Row::*day)
 
 HistoryStore::Options HistoryStore::defaultOptions()
 {
-    return Options{platform::appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), displayClockNow};
+    return Options{platform::appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                   [] { return platform::now().toLocalTime(); }};
 }
 
 HistoryStore::HistoryStore(Options options) : m_options(std::move(options))
 {
     if (!m_options.now)
-        m_options.now = displayClockNow;
+        m_options.now = [] { return platform::now().toLocalTime(); };
 }
 
 HistoryStore::~HistoryStore() = default;

@@ -3,6 +3,7 @@
 #include "apps/AppDetailModels.h"
 #include "apps/TrackedAppModels.h"
 #include "history/HistoryWriter.h"
+#include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "service/Fetched.h"
 #include "service/ResponseCache.h"
@@ -37,7 +38,7 @@ namespace {
 QString answerMark(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()) + QLatin1Char('|')
-        + HistoryStore::localDay(QDateTime::currentDateTime());
+        + HistoryStore::localDay(platform::now().toLocalTime());
 }
 
 } // namespace

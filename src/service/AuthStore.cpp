@@ -1,5 +1,6 @@
 #include "service/AuthStore.h"
 
+#include "platform/Clock.h"
 #include "service/KeychainJobs.h"
 
 #include "platform/ComputerName.h"
@@ -146,7 +147,7 @@ void AuthStore::setSocialInProgress(std::optional<SocialProvider> provider)
 
 void AuthStore::cacheUser(const User &user)
 {
-    m_activationThrottle.last = QDateTime::currentDateTimeUtc();
+    m_activationThrottle.last = platform::now();
     QByteArray bytes;
     try {
         bytes = json::encode(user, json::Keys::plain);

@@ -1,12 +1,14 @@
 #include "service/PollClock.h"
 
+#include "platform/Clock.h"
+
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 
 namespace {
 class SystemPollClock final : public PollClock {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QDateTime now() const override { return platform::now(); }
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
     {
         // The task is made before it is awaited: this compiler can destroy the temporaries of a

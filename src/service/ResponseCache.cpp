@@ -1,5 +1,6 @@
 #include "service/ResponseCache.h"
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -99,7 +100,12 @@ void writeNow(const QString &file, const std::function<QByteArray()> &encodeValu
         out.cancelWriting();
         return;
     }
-    out.commit();
+    if (!out.commit())
+        return;
+    // The copy is dated by the app's clock, as every other instant the screens read.
+    QFile written(file);
+    if (written.open(QIODevice::ReadOnly))
+        written.setFileTime(platform::now(), QFileDevice::FileModificationTime);
     // A removeAllCacheFiles that ran during the commit belongs to a signed-out account: take
     // the file back out. No newer write of this file can have landed meanwhile (they run in
     // order), so only this one is removed.

@@ -21,7 +21,7 @@
 QString cacheFolderURL();
 // The file of a key: "/", ":", "?", "=" and "&" replaced by "_", then ".json", in the cache folder.
 QString cacheFileURL(const QString &key);
-// The file's modification date (the time of the last save); nothing when missing.
+// The file's modification date (when the last save wrote it, by the app's clock); nothing when missing.
 std::optional<QDateTime> cacheModificationDate(const QString &key);
 void removeCacheFile(const QString &key);
 // Deletes the cache folder with everything in it; saves that started before it never land.

@@ -1,5 +1,6 @@
 #include "ui/Formatting.h"
 
+#include "platform/Clock.h"
 #include "platform/DateFormatters.h"
 
 #include <QTimeZone>
@@ -284,12 +285,6 @@ std::optional<WrittenTime> parseWrittenTime(const QString &text)
     return WrittenTime{*date, time, std::nullopt};
 }
 
-std::function<QDateTime()> &displayClockSource()
-{
-    static std::function<QDateTime()> source;
-    return source;
-}
-
 // "today", "yesterday", "Dec 18" in the year of `today`, "Dec 18, 2025" in any other.
 QString relativeDayText(const QDate &day, const QDate &today)
 {
@@ -304,13 +299,12 @@ QString relativeDayText(const QDate &day, const QDate &today)
 
 QDateTime displayClockNow()
 {
-    const auto &source = displayClockSource();
-    return source ? source() : QDateTime::currentDateTimeUtc();
+    return platform::now();
 }
 
 void setDisplayClockForTesting(std::function<QDateTime()> now)
 {
-    displayClockSource() = std::move(now);
+    platform::setNowForTesting(std::move(now));
 }
 
 QString syncTimeText(const QDateTime &instant, const QDateTime &now)

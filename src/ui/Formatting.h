@@ -63,7 +63,8 @@ QString syncTimeText(const QDateTime &instant, const QDateTime &now);
 QString syncTimeLabel(const QString &text, const QDateTime &now);
 // The same, now being the screens' clock.
 QString syncTimeLabel(const QString &text);
-// The clock the screens' relative day texts read: the system's, or the one a test pins.
+// The clock the screens' relative day texts read: the desktop's one clock (platform::now()), which
+// setDisplayClockForTesting() pins (for every reader of that clock).
 QDateTime displayClockNow();
 void setDisplayClockForTesting(std::function<QDateTime()> now);
 // A chart axis says the year when its days lie in more than one calendar year; its day labels are

@@ -3,15 +3,16 @@
 // marks, the ranking apps in the keyword's own storefront, the opportunities sheet whose "Add"
 // tracks the term; gallery PNGs of the Competitors tab and of each sheet, light and dark.
 #include "AppDetailPageFixture.h"
-#include "keywords/research/PopularityTrendViews.h"
-#include "appdetail/sheets/AddCompetitorSheet.h"
 #include "appdetail/competitors/CompetitorsTab.h"
-#include "appdetail/sheets/DetailSheets.h"
 #include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/sheets/AddCompetitorSheet.h"
+#include "appdetail/sheets/DetailSheets.h"
 #include "appdetail/sheets/OpportunitiesSheet.h"
 #include "appdetail/sheets/RankTrendSheet.h"
 #include "appdetail/sheets/RankingAppsSheet.h"
 #include "history/HistoryWriter.h"
+#include "keywords/research/PopularityTrendViews.h"
+#include "platform/Clock.h"
 #include "support/DrawnContrast.h"
 #include "support/DrawnDividers.h"
 #include "support/DrawnText.h"
@@ -132,7 +133,7 @@ private slots:
         HistoryWriter writer(HistoryStore::Options{dir.filePath(QStringLiteral("data")), QString(), {}});
         // Positions kept on this computer that the server's history does not have.
         AppDetail kept = *p.model().detail();
-        const QDate today = QDate::currentDate();
+        const QDate today = platform::localToday();
         for (TrackedKeywordRow &k : kept.keywords)
             k.history = {RankPoint{k.id % 50 + 101, today.addDays(-1).toString(Qt::ISODate)}, RankPoint{k.id % 50 + 100, today.toString(Qt::ISODate)}};
         run(writer.save(kept));

@@ -3,6 +3,7 @@
 // today's point, at the plot's right end, drawn whole, hovered too.
 #include "appdetail/sheets/RankTrendSheet.h"
 #include "history/HistoryWriter.h"
+#include "platform/Clock.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Formatting.h"
@@ -29,7 +30,7 @@ TrackedKeywordRow row()
     TrackedKeywordRow r;
     r.id = 7;
     r.term = QStringLiteral("habit tracker");
-    const QDate today = QDate::currentDate();
+    const QDate today = platform::localToday();
     for (int i = 0; i < 10; ++i)
         r.history << RankPoint{12 - i % 4, today.addDays(-9 + i).toString(Qt::ISODate) + QStringLiteral("T07:00:00Z")};
     return r;
@@ -48,7 +49,7 @@ private slots:
 
     void serverThenLocalHistory()
     {
-        auto *sheet = new RankTrendSheet(row(), {{QDate::currentDate().addDays(-3).toString(Qt::ISODate), QStringLiteral("Title changed")}});
+        auto *sheet = new RankTrendSheet(row(), {{platform::localToday().addDays(-3).toString(Qt::ISODate), QStringLiteral("Title changed")}});
         QPointer<RankTrendSheet> guard(sheet);
         QCOMPARE(sheet->range(), TrendRange::d30);
         QCOMPARE(sheet->chart()->points().size(), 30);
@@ -56,9 +57,9 @@ private slots:
         for (const RankTrendPoint &p : sheet->chart()->points())
             ranked += p.position.has_value();
         QCOMPARE(ranked, 10);
-        sheet->setLocalHistory({{QDate::currentDate().toString(Qt::ISODate), 3}});  // one point: still the server's
+        sheet->setLocalHistory({{platform::localToday().toString(Qt::ISODate), 3}});  // one point: still the server's
         QCOMPARE(sheet->chart()->points().last().position, std::optional<int>(12 - 9 % 4));
-        sheet->setLocalHistory({{QDate::currentDate().addDays(-1).toString(Qt::ISODate), 4}, {QDate::currentDate().toString(Qt::ISODate), 3}});
+        sheet->setLocalHistory({{platform::localToday().addDays(-1).toString(Qt::ISODate), 4}, {platform::localToday().toString(Qt::ISODate), 3}});
         QCOMPARE(sheet->chart()->points().last().position, std::optional<int>(3));
         sheet->rangePills()->pills().at(0)->click();
         QCOMPARE(sheet->range(), TrendRange::d7);
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         RankTrendChart *chart = sheet->chart();
         const RankTrendPoint today = chart->points().last();
-        QCOMPARE(today.date.date(), QDate::currentDate());
+        QCOMPARE(today.date.date(), platform::localToday());
         QVERIFY(today.position);
         const QPointF dot = chart->pointOf(double(today.date.toMSecsSinceEpoch()), *today.position);
         const double radius = chart::symbolDiameter(70) / 2;

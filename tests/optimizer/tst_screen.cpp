@@ -12,6 +12,7 @@
 #include "support/LayoutCheck.h"
 #include "support/OutlineCheck.h"
 #include "support/Settle.h"
+#include "support/UserTime.h"
 #include "ui/table/DataTableView.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -335,7 +336,19 @@ private slots:
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         QCOMPARE(MetadataOptimizerView::saveStatusText(true, QStringLiteral("Draft saved and re-analyzed."), at), QStringLiteral("Unsaved changes"));
         QVERIFY(!MetadataOptimizerView::saveStatusText(false, std::nullopt, std::nullopt));
-        QCOMPARE(MetadataOptimizerView::captionDate(QStringLiteral("2025-03-05T12:00:00Z")), QStringLiteral("Mar 5, 2025"));
+        // The day of a sync in the user's zone: one instant is another day at either end of the world.
+        const struct {
+            const char *zone, *instant, *day;
+        } captionDays[] = {{"UTC", "2025-03-05T12:00:00Z", "Mar 5, 2025"},
+                           {"Pacific/Kiritimati", "2025-03-05T12:00:00Z", "Mar 6, 2025"},
+                           {"Pacific/Pago_Pago", "2025-03-05T12:00:00Z", "Mar 5, 2025"},
+                           {"UTC", "2025-03-05T06:00:00Z", "Mar 5, 2025"},
+                           {"Pacific/Kiritimati", "2025-03-05T06:00:00Z", "Mar 5, 2025"},
+                           {"Pacific/Pago_Pago", "2025-03-05T06:00:00Z", "Mar 4, 2025"}};
+        for (const auto &c : captionDays) {
+            const testsupport::PinnedTimeZone pinned(c.zone);
+            QCOMPARE(MetadataOptimizerView::captionDate(QString::fromLatin1(c.instant)), QString::fromLatin1(c.day));
+        }
         QVERIFY(!MetadataOptimizerView::captionDate(QStringLiteral("2025-03-05T12:00:00.250Z")));
         QVERIFY(!MetadataOptimizerView::captionDate(QStringLiteral("yesterday")));
         QCOMPARE(MetadataOptimizerView::staleNotice(StorePlatform::mac, std::nullopt, false),

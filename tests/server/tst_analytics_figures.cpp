@@ -697,7 +697,9 @@ private slots:
             bool purchase = false;
             const bool wholeHistory = !page[QLatin1String("retention_note")].toObject().contains(QStringLiteral("history_starts_at"));
             const qint64 gap = page[QLatin1String("session_gap_minutes")].toInteger() * 60;
-            for (int n = 0; n < 200; ++n) {
+            // Every page, however many (a cursor that never ends stops the walk and fails it).
+            bool allPages = false;
+            for (int n = 0; n < 5000 && !allPages; ++n) {
                 const QJsonArray sessions = page[QLatin1String("sessions")].toArray();
                 for (qsizetype i = 0; i < sessions.size(); ++i) {
                     const QJsonArray events = sessions[i][QLatin1String("events")].toArray();
@@ -717,10 +719,11 @@ private slots:
                     }
                     listedSessions.append(l);
                 }
-                if (!page.contains(QStringLiteral("next_before")))
-                    break;
-                page = env.get(path + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+                allPages = !page.contains(QStringLiteral("next_before"));
+                if (!allPages)
+                    page = env.get(path + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
             }
+            QVERIFY2(allPages, qPrintable(path));
             double listed = 0;
             for (const Listed &l : listedSessions)
                 listed += double(l.started.secsTo(l.ended));

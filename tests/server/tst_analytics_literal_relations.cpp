@@ -31,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 
@@ -597,31 +598,50 @@ QStringList screensComeByViews(RouteWalk &walk)
 
 // What Live showed of an install at one minute stays on its page and in its row of the installs
 // list later on (asked 20 minutes later, when more installs have opened the app): its events are
-// still its own, it was last seen no earlier and had no fewer sessions. Asked at the fixed day
-// alone (the stream's clock is set twice), then set back.
+// still its own, it was last seen no earlier and had no fewer sessions; and every row of the
+// list's first page, asked again an hour and a half later, has no fewer sessions and was last seen
+// no earlier (a past session stays). Asked at the fixed day alone (the stand-in's clock is set
+// three times), then set back; the installs followed are the first four by row id.
 QStringList anInstallIsOneRecord(RouteWalk &walk)
 {
     QStringList out;
     if (walk.realToday())
         return out;
     const QString at = walk.today().toString(Qt::ISODate);
-    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z");
+    const QString first = at + QStringLiteral("T12:05:00Z"), later = at + QStringLiteral("T12:25:00Z"), muchLater = at + QStringLiteral("T13:35:00Z");
     int followed = 0;
     for (const QJsonValue &app : walk.analyticsApps()) {
-        walk.api().setSetting(QStringLiteral("analytics.live_now"), first);
+        walk.api().setSetting(QStringLiteral("clock.now"), first);
         const QString livePath = QStringLiteral("analytics/%1/live").arg(idOf(app));
         const QString listPath = QStringLiteral("analytics/%1/installs").arg(idOf(app));
-        QHash<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
+        QMap<qint64, QSet<qint64>> liveOf;  // install row -> live event ids
         for (const QJsonValue &e : walk.askAgain(livePath)[QLatin1String("events")].toArray())
             if (e[QLatin1String("install_row")].isDouble())
                 liveOf[e[QLatin1String("install_row")].toInteger()].insert(e[QLatin1String("id")].toInteger());
         QHash<qint64, QJsonObject> rowsBefore;
         for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
             rowsBefore.insert(r[QLatin1String("id")].toInteger(), r.toObject());
-        walk.api().setSetting(QStringLiteral("analytics.live_now"), later);
+        walk.api().setSetting(QStringLiteral("clock.now"), later);
         QHash<qint64, QJsonObject> rowsAfter;
         for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray())
             rowsAfter.insert(r[QLatin1String("id")].toInteger(), r.toObject());
+        walk.api().setSetting(QStringLiteral("clock.now"), muchLater);
+        for (const QJsonValue &r : walk.askAgain(listPath)[QLatin1String("installs")].toArray()) {
+            const auto before = rowsBefore.constFind(r[QLatin1String("id")].toInteger());
+            if (before == rowsBefore.cend())
+                continue;
+            if (r[QLatin1String("sessions")].toInteger() < (*before)[QLatin1String("sessions")].toInteger()
+                || r[QLatin1String("last_seen_at")].toString() < (*before)[QLatin1String("last_seen_at")].toString())
+                out << QStringLiteral("%1: install %2 last seen %3 with %4 sessions in the list at %5, %6 with %7 at %8")
+                           .arg(appLabel(app))
+                           .arg(r[QLatin1String("id")].toInteger())
+                           .arg((*before)[QLatin1String("last_seen_at")].toString())
+                           .arg((*before)[QLatin1String("sessions")].toInteger())
+                           .arg(first, r[QLatin1String("last_seen_at")].toString())
+                           .arg(r[QLatin1String("sessions")].toInteger())
+                           .arg(muchLater);
+        }
+        walk.api().setSetting(QStringLiteral("clock.now"), later);
         int asked = 0;
         for (auto it = liveOf.constBegin(); it != liveOf.constEnd() && asked < 4; ++it, ++asked) {
             const QString pagePath = QStringLiteral("analytics/%1/installs/%2").arg(idOf(app)).arg(it.key());
@@ -658,7 +678,7 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
                            .arg(rowsAfter.value(it.key())[QLatin1String("last_seen_at")].toString(), header[QLatin1String("last_seen_at")].toString());
         }
     }
-    walk.api().setSetting(QStringLiteral("analytics.live_now"), QString());
+    walk.api().setSetting(QStringLiteral("clock.now"), QString());
     if (followed == 0)
         out << QStringLiteral("no install seen live");
     return out;

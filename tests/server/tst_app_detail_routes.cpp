@@ -5,6 +5,7 @@
 #include "routes/AppDetail.h"
 #include "routes/AscTeam.h"
 #include "routes/Auth.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
@@ -502,18 +503,22 @@ private slots:
         Env env;
         const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("habit")}, {QStringLiteral("country"), QStringLiteral("us")}};
         env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        // Tracked the given days before the store's today (the day of its latest daily check),
+        // the day the history ends.
+        QDate storeToday;
         {
             auto &api = env.server.server().api();
             std::lock_guard guard(api.lock());
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            const qint64 tracked = trackedDaysAgo < 0 ? 0 : now - qint64(trackedDaysAgo) * 24 * 3600 * 1000;
-            api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?"), {tracked, now});
+            const QDateTime checked = standin::storeCheckedAt(api);
+            storeToday = checked.date();
+            const qint64 tracked = trackedDaysAgo < 0 ? 0 : checked.addDays(-trackedDaysAgo).toMSecsSinceEpoch();
+            api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?"), {tracked, api.nowMs()});
         }
         const QJsonArray keywords = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
         QCOMPARE(keywords.size(), 1);
         const QJsonArray history = keywords.first()[QStringLiteral("history")].toArray();
         QCOMPARE(history.size(), days);
-        QCOMPARE(history.last()[QStringLiteral("at")].toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+        QCOMPARE(history.last()[QStringLiteral("at")].toString(), storeToday.toString(Qt::ISODate));
     }
 
     // The demo account starts filled: five apps tracked for over a year (400 days of ranks, a

@@ -320,10 +320,7 @@ Violations textsAreTheAppsOwn(RouteWalk &walk)
 // The store's day of the walk: the day of the store's latest morning check (06:00 UTC).
 QDate storeDayOf(RouteWalk &walk)
 {
-    if (!walk.realToday())
-        return walk.today();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.time().hour() < 6 ? now.date().addDays(-1) : now.date();
+    return walk.storeToday();
 }
 
 // An analytics app of the home with its tracked app's page.

@@ -205,7 +205,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
         auto &api = env.server.server().api();
         std::lock_guard guard(api.lock());
         standin::ensureTrackedAppsSchema(api);
-        const QString now = standin::isoNow();
+        const QString now = standin::isoNow(api);
         api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, country, owned, created_at)"
                                      " VALUES(?, 'ios', '1', 'Empty App', 'us', 0, ?)"),
                       {env.userId, now});

@@ -3,6 +3,7 @@
 // and the recent searches a logged resolve leaves (the newest twenty, each term once).
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/StoreDay.h"
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -117,8 +118,8 @@ private slots:
                 ids.insert(idOf(a, i));
         QCOMPARE(ids.size(), 4);
 
-        // The trend covers 52 weeks, Mondays, the last one this week's.
-        const QDate today = QDate::currentDate();
+        // The trend covers 52 weeks, Mondays, the last one the week of the store's day.
+        const QDate today = standin::storeToday(s.server.server().api());
         const QString thisMonday = today.addDays(1 - today.dayOfWeek()).toString(Qt::ISODate);
         for (const QJsonValue &v : first) {
             const QJsonArray trend = v.toObject().value(QStringLiteral("popularity_trend")).toArray();

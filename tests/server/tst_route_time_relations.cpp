@@ -479,10 +479,10 @@ void listingPastOn(const QJsonObject &page, const QString &name, const QDate &da
 }
 
 // The account's passkeys as the settings show them: when each was added stays, and no passkey
-// was added or used after now (the end of a fixed day).
-void passkeysOn(RouteWalk &demo, const QDate &day, bool fixedDay, PastDays &shown, Found &out)
+// was added or used after the stand-in's now (the end of the walk's day).
+void passkeysOn(RouteWalk &demo, const QDate &day, PastDays &shown, Found &out)
 {
-    const QDateTime now = fixedDay ? QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC) : QDateTime::currentDateTimeUtc();
+    const QDateTime now = demo.clock();
     for (const QJsonValue &k : demo.get(QStringLiteral("settings/security"))[QLatin1String("passkeys")].toArray()) {
         const QString id = QString::number(k[QLatin1String("id")].toInteger());
         shown.insert(QStringLiteral("passkey added | %1 | %2").arg(k[QLatin1String("name")].toString(), id), k[QLatin1String("created_at")]);
@@ -498,10 +498,10 @@ void passkeysOn(RouteWalk &demo, const QDate &day, bool fixedDay, PastDays &show
 // App Store breakdowns by source and by device, the feedback setup's ratings when first asked,
 // every analytics app's activity, funnel and events by day of the 30 days. Violations found within the day (the last day of the history against the header; a day's
 // activity in two periods; a previous period against its own report) go to `out`.
-PastDays pastDaysOn(RouteWalk &demo, const QDate &day, const QDate &first, bool fixedDay, const PastDays &earlier, Found &out)
+PastDays pastDaysOn(RouteWalk &demo, const QDate &day, const QDate &first, const PastDays &earlier, Found &out)
 {
     PastDays shown;
-    passkeysOn(demo, day, fixedDay, shown, out);
+    passkeysOn(demo, day, shown, out);
     for (const QJsonValue &a : demo.get(QStringLiteral("apps"))[QLatin1String("apps")].toArray()) {
         const QJsonObject page = demo.get(QStringLiteral("apps/%1").arg(a[QLatin1String("id")].toInteger()));
         const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
@@ -761,8 +761,8 @@ private slots:
         QFETCH(bool, realToday);
         route_time_relations::Found out;
         const auto [first, later, shared] = route_time_relations::shownOnTwoDays(
-            realToday, 1, [realToday](testsupport::RouteWalk &demo, const QDate &on, const QDate &day, const route_time_relations::PastDays &earlier, route_time_relations::Found &found) {
-                return route_time_relations::pastDaysOn(demo, on, day, !realToday, earlier, found);
+            realToday, 1, [](testsupport::RouteWalk &demo, const QDate &on, const QDate &day, const route_time_relations::PastDays &earlier, route_time_relations::Found &found) {
+                return route_time_relations::pastDaysOn(demo, on, day, earlier, found);
             }, QStringLiteral("asked a day later"), out);
         QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
         // Each kind of past the relation holds the demo to is there to compare.

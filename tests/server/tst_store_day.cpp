@@ -2,6 +2,7 @@
 // once the time has passed and the day before's until then (the store's 06:00 rank check before
 // six in the morning, the providers' 09:30 delivery before half past nine), never one to come;
 // and at a fixed day the store's today, check time and keyword check times are that day's.
+#include "routes/AnalyticsStore.h"
 #include "routes/StoreDay.h"
 #include "support/TestSupport.h"
 
@@ -36,22 +37,64 @@ private slots:
         QVERIFY(got.secsTo(now) < 24 * 3600);
     }
 
-    // At a fixed day every keyword's check is that day's check, whenever (on the clock) it was
-    // tracked or first checked: the store's now is that day's end.
+    // At a fixed day the store's now is that day's end, for every keyword: one first checked
+    // before that day's check has that check, one first checked later that day its own check, and
+    // one whose first check is still to come none (or the check it had before).
+    void aFixedDayHoldsItsOwnCheck_data()
+    {
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<QDateTime>("lastChecked");  // invalid: none
+        QTest::addColumn<QDateTime>("expected");     // invalid: none
+        const QDateTime check(QDate(2024, 3, 10), QTime(6, 0), Qt::UTC);
+        const QDateTime end(QDate(2024, 3, 10), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("a second before the check") << check.addSecs(-1) << QDateTime() << check;
+        QTest::newRow("400 days before") << check.addDays(-400) << QDateTime() << check;
+        QTest::newRow("after the check, that day") << check.addSecs(6 * 3600) << QDateTime() << check.addSecs(6 * 3600);
+        QTest::newRow("at the day's end") << end << QDateTime() << end;
+        QTest::newRow("still to come") << end.addSecs(60) << QDateTime() << QDateTime();
+        QTest::newRow("still to come, checked before") << end.addSecs(60) << check.addDays(-2) << check;
+    }
     void aFixedDayHoldsItsOwnCheck()
     {
+        QFETCH(QDateTime, due);
+        QFETCH(QDateTime, lastChecked);
+        QFETCH(QDateTime, expected);
         testsupport::LocalServer server;
         standin::Api &api = server.server().api();
         api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        const QDateTime check(QDate(2024, 3, 10), QTime(6, 0), Qt::UTC);
+        QCOMPARE(api.now(), QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59), Qt::UTC));
         QCOMPARE(standin::storeToday(api), QDate(2024, 3, 10));
-        QCOMPARE(standin::storeCheckedAt(api), check);
-        const qint64 clock = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(standin::keywordCheckedAt(api, clock - 1000, std::nullopt), std::optional<QDateTime>(check));
-        QCOMPARE(standin::keywordCheckedAt(api, clock - 400LL * 86400 * 1000, std::nullopt), std::optional<QDateTime>(check));
-        // A first check still to come: none, or the check the keyword had before it.
-        QCOMPARE(standin::keywordCheckedAt(api, clock + 60000, std::nullopt), std::nullopt);
-        QCOMPARE(standin::keywordCheckedAt(api, clock + 60000, clock - 1000), std::optional<QDateTime>(check));
+        QCOMPARE(standin::storeCheckedAt(api), QDateTime(QDate(2024, 3, 10), QTime(6, 0), Qt::UTC));
+        const std::optional<qint64> before = lastChecked.isValid() ? std::optional<qint64>(lastChecked.toMSecsSinceEpoch()) : std::nullopt;
+        QCOMPARE(standin::keywordCheckedAt(api, due.toMSecsSinceEpoch(), before),
+                 expected.isValid() ? std::optional<QDateTime>(expected) : std::nullopt);
+    }
+
+    // "clock.now" fixes the stand-in's now to an instant, ahead of a fixed day; the store's day
+    // turns at its check.
+    void anInstantFixesTheClock_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDate>("storeDay");
+        QTest::newRow("before the check") << QStringLiteral("2028-02-29T05:59:00Z") << QDateTime(QDate(2028, 2, 29), QTime(5, 59), Qt::UTC) << QDate(2028, 2, 28);
+        QTest::newRow("after the check") << QStringLiteral("2028-02-29T06:01:00Z") << QDateTime(QDate(2028, 2, 29), QTime(6, 1), Qt::UTC) << QDate(2028, 2, 29);
+        QTest::newRow("in another zone") << QStringLiteral("2027-01-01T03:00:00+14:00") << QDateTime(QDate(2026, 12, 31), QTime(13, 0), Qt::UTC) << QDate(2026, 12, 31);
+    }
+    void anInstantFixesTheClock()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QDateTime, now);
+        QFETCH(QDate, storeDay);
+        testsupport::LocalServer server;
+        standin::Api &api = server.server().api();
+        api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+        api.setSetting(QStringLiteral("clock.now"), instant);
+        QCOMPARE(api.now(), now);
+        QCOMPARE(standin::storeToday(api), storeDay);
+        QCOMPARE(standin::analyticsToday(api), now.date());
+        QCOMPARE(standin::analyticsNowSecond(api), now.time().msecsSinceStartOfDay() / 1000);
+        QCOMPARE(standin::isoNow(api), now.toString(Qt::ISODate));
     }
 };
 

@@ -553,7 +553,7 @@ Violations reviewsAreOfVersionsTheAppHad(RouteWalk &walk)
                            .arg(appName(page), compact(r[QLatin1String("id")]), r[QLatin1String("version")].toString());
             const QVersionNumber version = QVersionNumber::fromString(r[QLatin1String("version")].toString());
             const auto match = ago.match(r[QLatin1String("at")].toString());
-            const QDate written = match.hasMatch() ? walk.today().addDays(-match.captured(1).toInt()) : QDate();
+            const QDate written = match.hasMatch() ? walk.storeToday().addDays(-match.captured(1).toInt()) : QDate();
             const QString where = QStringLiteral("%1's review %2 (%3) of version %4")
                                       .arg(appName(page), compact(r[QLatin1String("id")]), r[QLatin1String("at")].toString(), version.toString());
             if (version > current)

@@ -3,6 +3,7 @@
 // includes the saved copies being read.
 #include "service/ResponseCache.h"
 
+#include "platform/Clock.h"
 #include "service/APIClient.h"
 #include "service/Keychain.h"
 #include "support/QuietNetwork.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <chrono>
 #include <thread>
@@ -99,8 +101,12 @@ private slots:
         const Snapshot value{QStringLiteral("US"), std::nullopt, {QStringLiteral("a"), QStringLiteral("b")}};
         QVERIFY(!readCachedResponse<Snapshot>(QStringLiteral("dashboard")));
         QVERIFY(!cacheModificationDate(QStringLiteral("dashboard")));
+        // Saved at an instant of the app's clock, far from the machine's: the copy is dated by it.
+        const QDateTime savedAt(QDate(2031, 7, 4), QTime(9, 30, 15), QTimeZone::utc());
+        platform::setNowForTesting([savedAt] { return savedAt; });
         saveCachedResponse(value, QStringLiteral("dashboard"));
         waitForCacheWritesForTesting();
+        platform::setNowForTesting({});
         QCOMPARE(readCachedResponse<Snapshot>(QStringLiteral("dashboard")), std::optional<Snapshot>(value));
         // Plain keys, absent optionals left out.
         const QByteArray bytes = fileBytes(cacheFileURL(QStringLiteral("dashboard")));
@@ -108,7 +114,7 @@ private slots:
         QVERIFY(!bytes.contains("rank"));
         const auto modified = cacheModificationDate(QStringLiteral("dashboard"));
         QVERIFY(modified);
-        QVERIFY(qAbs(modified->secsTo(QDateTime::currentDateTimeUtc())) < 60);
+        QCOMPARE(*modified, savedAt);
         // A reader of another layout gets nothing, and the file stays.
         QVERIFY(!readCachedResponse<Other>(QStringLiteral("dashboard")));
         QVERIFY(QFile::exists(cacheFileURL(QStringLiteral("dashboard"))));

@@ -4,6 +4,7 @@
 #include "routes/AnalyticsStore.h"
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
+#include "routes/StoreDay.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -93,14 +94,25 @@ RouteWalk::RouteWalk(bool realToday) : RouteWalk(QString(), realToday ? std::nul
 RouteWalk::RouteWalk(const QString &dataDir, const std::optional<QDate> &day) : m_realToday(!day), m_server(dataDir)
 {
     auto &api = m_server.server().api();
+    // The real today is the instant the walk starts, for the whole walk: every route answers at
+    // that one now (a walk that began before midnight or the store's check reads one day).
+    if (!day)
+        api.setSetting(QStringLiteral("clock.now"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     m_token = seedDemoAccount(api, day);
     std::lock_guard guard(api.lock());
     m_today = standin::analyticsToday(api);
 }
 
-QDateTime RouteWalk::clock() const
+QDateTime RouteWalk::clock()
 {
-    return m_realToday ? QDateTime::currentDateTimeUtc() : QDateTime(m_today, QTime(23, 59, 59), Qt::UTC);
+    return api().now();
+}
+
+QDate RouteWalk::storeToday()
+{
+    auto &api = m_server.server().api();
+    std::lock_guard guard(api.lock());
+    return standin::storeToday(api);
 }
 
 QHash<QString, RouteWalk::TableState> RouteWalk::tables()
@@ -148,8 +160,7 @@ QJsonObject RouteWalk::get(const QString &path)
     req.setTransferTimeout(60000);
     m_askedAt.insert(path, clock());
     const QJsonObject json = answerOf(m_nam.get(req), path);
-    // The feedback inbox keeps the clock's time whatever day the analytics are fixed to.
-    m_answeredAt.insert(path, path.startsWith(QLatin1String("inbox/")) ? QDateTime::currentDateTimeUtc() : clock());
+    m_answeredAt.insert(path, clock());
     m_answers.insert(path, json);
     if (!m_order.contains(path))
         m_order.append(path);

@@ -44,8 +44,9 @@ class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
     explicit RouteWalk(bool realToday);
-    // A stand-in on `dataDir` (empty: a folder of its own) at the fixed `day` (none: the real
-    // today). The demo account is made only where the folder has none yet: a second walk on the
+    // A stand-in on `dataDir` (empty: a folder of its own) at the fixed `day` (its now is the
+    // day's end) or, without one, at the real today: the stand-in's now is then fixed to the
+    // instant the walk was made, for all of it. The demo account is made only where the folder has none yet: a second walk on the
     // folder of a first reads the first one's data (another day, after a restart).
     RouteWalk(const QString &dataDir, const std::optional<QDate> &day);
 
@@ -59,10 +60,9 @@ public:
     // The route asked again now, its answer kept in place of the earlier one: at the real today
     // installs go on arriving, and figures asked at one moment are compared.
     QJsonObject askAgain(const QString &path);
-    // When the route was first asked (the walk's clock: the real time, or the fixed day's end).
+    // When the route was first asked (the walk's clock: the stand-in's now).
     QDateTime askedAt(const QString &path) const { return m_askedAt.value(path); }
-    // When the answer had arrived (the walk's clock again; the clock's time for the feedback
-    // inbox's routes, which no fixed day governs): no instant it holds is later.
+    // When the answer had arrived (the walk's clock again): no instant it holds is later.
     QDateTime answeredAt(const QString &path) const { return m_answeredAt.value(path); }
     // Every path asked so far with get(), in the order first asked.
     QStringList askedPaths() const { return m_order; }
@@ -73,6 +73,11 @@ public:
     standin::Api &api() { return m_server.server().api(); }
     // The walk's day: the analytics' day as the stand-in read it when the walk was made.
     QDate today() const { return m_today; }
+    // The store's day (the day of its latest daily check, 06:00 UTC: the day before, before it),
+    // as the store routes read it.
+    QDate storeToday();
+    // The walk's clock: the stand-in's now, which every route reads.
+    QDateTime clock();
 
     // What a table of the stand-in's database holds: its rows and a digest of their values.
     struct TableState {
@@ -119,8 +124,6 @@ public:
 
 private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
-    // The walk's clock: the real time, or the end of the fixed day (the stand-in's now there).
-    QDateTime clock() const;
 
     bool m_realToday = false;
     LocalServer m_server;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QtGlobal>
 
 #include <time.h>
 
@@ -15,5 +16,29 @@ inline void pinUserTimeZoneAndLocale(const QByteArray &zone, const QString &loca
     tzset();
     QLocale::setDefault(QLocale(locale));
 }
+
+// The user's time zone pinned while it lives; the one before (or none) is put back after.
+class PinnedTimeZone {
+public:
+    explicit PinnedTimeZone(const QByteArray &zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~PinnedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    PinnedTimeZone(const PinnedTimeZone &) = delete;
+    PinnedTimeZone &operator=(const PinnedTimeZone &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "analytics/data/AnalyticsIndexStore.h"
 
 #include "analytics/data/AnalyticsFailure.h"
+#include "platform/Clock.h"
 #include "service/AuthStore.h"
 #include "service/ResponseCache.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<void> AnalyticsIndexStore::load()
     const bool current = generation == m_loadGeneration && session == m_sessionCount;
     if (answer && current) {
         m_index = m_index ? answer->mergingRefresh(m_index->available) : *answer;
-        noteResponse(*answer, QDateTime::currentDateTimeUtc());
+        noteResponse(*answer, platform::now());
         m_isOffline = false;
         m_errorMessage.reset();
         if (m_cacheKey)

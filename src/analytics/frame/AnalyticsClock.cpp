@@ -1,6 +1,7 @@
 #include "analytics/frame/AnalyticsClock.h"
 
 #include "analytics/data/AnalyticsFormat.h"
+#include "platform/Clock.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
@@ -32,7 +33,7 @@ AnalyticsClock &AnalyticsClock::shared()
 
 QDateTime AnalyticsClock::now() const
 {
-    return m_nowSource ? m_nowSource().toUTC() : QDateTime::currentDateTimeUtc();
+    return m_nowSource ? m_nowSource().toUTC() : platform::now();
 }
 
 void AnalyticsClock::setNowSource(std::function<QDateTime()> source)

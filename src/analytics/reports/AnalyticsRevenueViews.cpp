@@ -4,6 +4,7 @@
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/reports/AnalyticsReportRules.h"
+#include "platform/Clock.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -137,7 +138,7 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
     : QWidget(parent)
 {
     using S = RevenueIntegrationHealth::Status;
-    const QDateTime now = fixedNow.value_or(QDateTime::currentDateTimeUtc());
+    const QDateTime now = fixedNow.value_or(platform::now());
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 12, 20, 12);
     v->setSpacing(10);

@@ -13,6 +13,7 @@
 #include "app/signin/LoginView.h"
 #include "app/signin/RegisterView.h"
 #include "app/signin/TwoFactorView.h"
+#include "platform/Clock.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Retire.h"
@@ -141,7 +142,7 @@ QCoro::Task<void> RootView::launch()
 void RootView::applicationBecameActive()
 {
     // Two independent tasks, not tied to the view.
-    m_auth.refreshOnActivation(QDateTime::currentDateTimeUtc());
+    m_auth.refreshOnActivation(platform::now());
     m_gate.check();
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/MainView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
@@ -386,7 +387,7 @@ void captureNewAccount(RootView &root, AuthStore &auth, Shooter &shots, const QS
         const QByteArray passwordBody = QJsonDocument(QJsonObject{{QStringLiteral("current_password"), password}}).toJson(QJsonDocument::Compact);
         const QJsonObject started =
             QJsonDocument::fromJson(QCoro::waitFor(api.request(QStringLiteral("settings/two-factor"), HTTPMethod::post, {}, passwordBody))).object();
-        const QString code = screenshotTotp(started.value(QStringLiteral("secret")).toString(), QDateTime::currentSecsSinceEpoch());
+        const QString code = screenshotTotp(started.value(QStringLiteral("secret")).toString(), platform::nowSecs());
         const QByteArray codeBody = QJsonDocument(QJsonObject{{QStringLiteral("code"), code}}).toJson(QJsonDocument::Compact);
         QCoro::waitFor(api.request(QStringLiteral("settings/two-factor/confirm"), HTTPMethod::post, {}, codeBody));
     } catch (...) {

@@ -5,6 +5,7 @@
 // local read happens once per opening. 540 × 320, opened with open() and deleted on close.
 #include "appdetail/performance/PanelCalculations.h"
 #include "apps/AppDetailModels.h"
+#include "platform/Clock.h"
 
 #include <QDialog>
 

@@ -4,6 +4,7 @@
 
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/Clock.h"
 #include "service/TimerClock.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
@@ -396,7 +397,7 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
     });
     m_toast = new Toast(this);
     m_clock.setInterval(clockMs);
-    connect(&m_clock, &QTimer::timeout, this, [this] { m_listModel->setNow(QDateTime::currentDateTimeUtc()); });
+    connect(&m_clock, &QTimer::timeout, this, [this] { m_listModel->setNow(platform::now()); });
 
     connect(&model, &FeedbackInboxViewModel::changed, this, &FeedbackListPane::render);
     connect(&model, &FeedbackInboxViewModel::noticeChanged, this, &FeedbackListPane::renderNotice);
@@ -506,7 +507,7 @@ void FeedbackListPane::resizeEvent(QResizeEvent *event)
 void FeedbackListPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_listModel->setNow(QDateTime::currentDateTimeUtc());
+    m_listModel->setNow(platform::now());
     m_clock.start();
     placeOverlays();
 }

@@ -3,6 +3,7 @@
 // pages as its last row comes into view), the filter bar with its menus, the empty list, the
 // placeholders, and the pane that holds them with its banners, pill and notice toast.
 #include "feedback/inbox/FeedbackInboxViewModel.h"
+#include "platform/Clock.h"
 #include "ui/controls/PlainButton.h"
 
 #include <QAbstractListModel>
@@ -54,7 +55,7 @@ private:
     mutable QList<std::pair<int, int>> m_previewHeights;   // width, height; width 0 until known
     mutable int m_previewLayouts = 0;
     std::optional<qint64> m_active;
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
+    QDateTime m_now = platform::now();
 };
 
 // Draws one conversation: the unread dot, app icon and name, age, preview, meta text and tag.

@@ -4,6 +4,7 @@
 #include "feedback/inbox/FeedbackBox.h"
 #include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/CaptionText.h"
@@ -15,9 +16,9 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/controls/Retire.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -579,7 +580,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     outer->addLayout(body, 1);
 
     m_clock.setInterval(60000);
-    connect(&m_clock, &QTimer::timeout, this, [this] { setNow(QDateTime::currentDateTimeUtc()); });
+    connect(&m_clock, &QTimer::timeout, this, [this] { setNow(platform::now()); });
     m_clock.start();
     connect(&model, &FeedbackInboxViewModel::busyChanged, this, &FeedbackThreadView::render);
     render();

@@ -4,6 +4,7 @@
 // or in a Details popover (narrow). A newer copy of the same conversation updates it in place.
 #include "feedback/inbox/FeedbackAttachmentViews.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
+#include "platform/Clock.h"
 #include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/PlainButton.h"
 
@@ -79,7 +80,7 @@ private:
     FeedbackThreadDetail m_thread;
     FeedbackInboxViewModel &m_model;
     AppRouter &m_router;
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
+    QDateTime m_now = platform::now();
     bool m_wide = true;
     bool m_compact = false;
     AppIconView *m_icon;

@@ -5,6 +5,7 @@
 #include "app/WebHandoff.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/FlowLayout.h"
@@ -137,7 +138,7 @@ FeedbackSetupPageActions FeedbackSetupPageActions::standard(AuthStore *auth, App
         if (r)
             r->back();
     };
-    a.now = [] { return QDateTime::currentDateTimeUtc(); };
+    a.now = [] { return platform::now(); };
     return a;
 }
 

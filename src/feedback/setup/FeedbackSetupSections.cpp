@@ -2,17 +2,18 @@
 // webhook and deletion.
 #include "feedback/inbox/FeedbackText.h"
 #include "feedback/setup/FeedbackSetupPage.h"
+#include "platform/Clock.h"
 #include "platform/Graphemes.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
-#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -279,7 +280,7 @@ void FeedbackReviewSection::render(const FeedbackSetupInbox &inbox)
     cell(1)->set(QStringLiteral("Reached"),
                   groupedInteger(stats.clicked) + (stats.ctr ? QStringLiteral(" \u00B7 ") + FeedbackSetupFormat::percentText(*stats.ctr) : QString()),
                   QString());
-    const QDateTime now = m_actions.now ? m_actions.now() : QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_actions.now ? m_actions.now() : platform::now();
     cell(2)->set(stats.firstSentAt ? QStringLiteral("Rating when first asked") : QStringLiteral("Rating then"),
                   FeedbackSetupFormat::ratingText(stats.ratingThen), stats.firstSentAt ? feedbackRelativeTimeText(stats.firstSentAt, now) : QString());
     cell(3)->set(QStringLiteral("Rating now"), FeedbackSetupFormat::ratingText(stats.ratingNow), QString());
@@ -597,7 +598,7 @@ void FeedbackWebhookSection::render(const FeedbackSetupInbox &inbox)
     // The typed address and the chosen format stay; only the record they are compared with changes.
     m_inbox = inbox;
     const FeedbackWebhookState &hook = inbox.webhook;
-    const QDateTime now = m_actions.now ? m_actions.now() : QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_actions.now ? m_actions.now() : platform::now();
     m_disabled->setVisible(hook.disabledAt.has_value());
     if (hook.disabledAt)
         m_disabled->setText(QStringLiteral("Deliveries kept failing, so we stopped sending them ") + feedbackRelativeTimeText(hook.disabledAt, now) +

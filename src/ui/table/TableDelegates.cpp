@@ -1,5 +1,6 @@
 #include "ui/table/TableDelegates.h"
 
+#include "platform/Clock.h"
 #include "ui/PlainToolTip.h"
 
 #include "ui/table/DataTableView.h"
@@ -202,7 +203,7 @@ SkeletonDelegate::SkeletonDelegate(QAbstractItemDelegate *inner, int barWidth, Q
 qreal SkeletonDelegate::pulseOpacity()
 {
     // 0.9 s each way with an ease-in-out curve.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1800;
+    const qint64 ms = platform::nowMs() % 1800;
     const qreal t = ms < 900 ? ms / 900.0 : (1800 - ms) / 900.0;
     const qreal eased = 0.5 - 0.5 * std::cos(t * M_PI);
     return 0.9 - 0.45 * eased;

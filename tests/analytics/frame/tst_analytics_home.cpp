@@ -427,6 +427,9 @@ private slots:
         auto view = env.frame(env.inboxNamed(QStringLiteral("Trailhead")));
         const int sleepers = env.clock.sleeperCount();
         QVERIFY(sleepers >= 1);
+        // The day the options answer told, as the store's clock read it when it came (before it,
+        // the day is the index's, which its own answer dated).
+        QTRY_VERIFY(view->store().options().has_value());
         // A minute passes on the store's clock within the same day: the day stays.
         const QString before = view->store().today();
         QCOMPARE(before, QStringLiteral("2024-03-10"));

@@ -116,7 +116,7 @@ struct UsersEnv : SignedInEnv {
     UsersEnv()
     {
         setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        setSetting(QStringLiteral("analytics.live_now"), QStringLiteral("2024-03-10T23:59:00Z"));
+        setSetting(QStringLiteral("clock.now"), QStringLiteral("2024-03-10T23:59:00Z"));
         std::lock_guard guard(api().lock());
         standin::seedAnalyticsDemo(api(), userId);
     }
