@@ -337,8 +337,12 @@ QStringList derivedFigures(const QJsonObject &panel)
     }
     for (const QJsonValue &impact : panel[QLatin1String("change_impacts")].toArray()) {
         const QJsonObject windows = impact[QLatin1String("windows")].toObject();
-        for (auto w = windows.begin(); w != windows.end(); ++w)
-            out << QStringLiteral("impact over %1 days ").arg(w.key()) + compact(w.value()[QLatin1String("metrics")]);
+        for (auto w = windows.begin(); w != windows.end(); ++w) {
+            // A window that holds no day yet ("Window still filling") has no figure to share.
+            const QJsonValue metrics = w.value()[QLatin1String("metrics")];
+            if (metrics.isObject() && !metrics.toObject().isEmpty())
+                out << QStringLiteral("impact over %1 days ").arg(w.key()) + compact(metrics);
+        }
     }
     return out;
 }
