@@ -191,12 +191,10 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
     QJsonObject o{{QStringLiteral("name"), name},
                   {QStringLiteral("seller_name"), seller},
                   {QStringLiteral("platform"), platform}};
-    // Some apps have no ratings yet.
-    if (index % 9 != 4) {
-        const StoreRating rating = storeRating(name, country, storeToday(api));
-        o.insert(QStringLiteral("rating"), rating.average);
-        o.insert(QStringLiteral("rating_count"), rating.count);
-    }
+    // Its rating as its page and every other route give it.
+    const StoreRating rating = storeRating(name, country, storeToday(api));
+    o.insert(QStringLiteral("rating"), rating.average);
+    o.insert(QStringLiteral("rating_count"), rating.count);
     QString storeId;
     if (platform == QLatin1String("android")) {
         storeId = packageName(index);
@@ -527,6 +525,28 @@ QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, con
     return apps;
 }
 
+QJsonArray storeSearchApps(Api &api, const QString &norm, const QString &country, const QString &platform, int count)
+{
+    const QDate day = storeToday(api);
+    const QStringList words = catalogueTermWords(norm);
+    QList<int> found;
+    // The apps whose name holds every word of the query, in catalogue order.
+    for (int index = 0; !words.isEmpty() && index < kCatalogueSize && found.size() < count; ++index) {
+        if ((index >= kGeneratedApps && !knownStoreApp(index)) || !inStore(index, platform))
+            continue;
+        const QStringList nameWords = catalogueTermWords(entryAt(index, platform).name);
+        if (std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return nameWords.contains(w); }))
+            found.append(index);
+    }
+    for (const int index : rankingOf(norm, country, platform, day, count + int(found.size())))
+        if (found.size() < count && !found.contains(index))
+            found.append(index);
+    QJsonArray apps;
+    for (const int index : std::as_const(found))
+        apps.append(appJson(api, index, country, platform));
+    return apps;
+}
+
 std::optional<int> storeRank(const QString &platformText, const QString &storeId, const QString &term, const QString &country,
                              const QDate &day)
 {
@@ -558,6 +578,14 @@ std::optional<QString> catalogueGenre(const QString &platform, const QString &st
         return std::nullopt;
     const CatalogueGenre &g = catalogueGenres().at(genre);
     return QString::fromUtf8(platform == QLatin1String("android") ? g.play : g.apple);
+}
+
+std::optional<QString> catalogueAppleStore(const QString &storeId)
+{
+    for (const QString &store : {QStringLiteral("ios"), QStringLiteral("mac")})
+        if (catalogueIndex(store, storeId))
+            return store;
+    return std::nullopt;
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)

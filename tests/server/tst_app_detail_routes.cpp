@@ -5,6 +5,7 @@
 #include "routes/AppDetail.h"
 #include "routes/AscTeam.h"
 #include "routes/Auth.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
@@ -485,12 +486,13 @@ private slots:
         QCOMPARE(panelShape(playApps.first(), "play_console"), panelShape(playApps.at(1), "play_console"));
     }
 
-    // A keyword's ranks reach back to when it was tracked: a month at least, 400 days at most.
+    // A keyword's ranks reach back to when it was tracked (its first check read the store's day
+    // then), 400 days at most; a row whose tracking time was not kept shows a month.
     void rankHistoryCoversTheDaysSinceTracking_data()
     {
         QTest::addColumn<int>("trackedDaysAgo");  // -1: not known (an older row)
         QTest::addColumn<int>("days");
-        QTest::newRow("today") << 0 << 30;
+        QTest::newRow("today") << 0 << 1;
         QTest::newRow("unknown") << -1 << 30;
         QTest::newRow("45 days") << 44 << 45;
         QTest::newRow("two years") << 730 << 400;
@@ -513,7 +515,14 @@ private slots:
         QCOMPARE(keywords.size(), 1);
         const QJsonArray history = keywords.first()[QStringLiteral("history")].toArray();
         QCOMPARE(history.size(), days);
-        QCOMPARE(history.last()[QStringLiteral("at")].toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+        QDate today;
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            today = standin::storeToday(api);
+        }
+        QCOMPARE(history.last()[QStringLiteral("at")].toString(), today.toString(Qt::ISODate));
+        QCOMPARE(history.first()[QStringLiteral("at")].toString(), today.addDays(1 - days).toString(Qt::ISODate));
     }
 
     // The demo account starts filled: five apps tracked for over a year (400 days of ranks, a

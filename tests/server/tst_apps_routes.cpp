@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
+#include "routes/Integrations.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
@@ -25,13 +26,22 @@ struct Client {
     testsupport::LocalServer server;
     QString token;
     QString otherToken;
+    qint64 user = 0;
 
     Client()
     {
         std::lock_guard guard(server.server().api().lock());
         auto &api = server.server().api();
-        token = api.issueToken(standin::createUser(api, {.name = "A", .email = "a@example.com", .password = "secret-pass-1"}));
+        user = standin::createUser(api, {.name = "A", .email = "a@example.com", .password = "secret-pass-1"});
+        token = api.issueToken(user);
         otherToken = api.issueToken(standin::createUser(api, {.name = "B", .email = "b@example.com", .password = "secret-pass-2"}));
+    }
+
+    // The account connects its App Store Connect team with a read-only key, as Settings does.
+    void connectAppStoreConnect()
+    {
+        std::lock_guard guard(server.server().api().lock());
+        standin::connectAscTeamKey(server.server().api(), user, QStringLiteral("Team"));
     }
 
     AppsRoutesAnswer send(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool other = false)
@@ -102,6 +112,7 @@ private slots:
     void importOwnedTracksOwnApps()
     {
         Client c;
+        c.connectAppStoreConnect();
         const AppsRoutesAnswer a = c.send("POST", QStringLiteral("apps/import-owned"), {{"country", "us"}});
         QCOMPARE(a.status, 200);
         QCOMPARE(a.json.value(QStringLiteral("imported")).toInt(), 2);
@@ -123,7 +134,8 @@ private slots:
         const AppsRoutesAnswer page = c.send("GET", QStringLiteral("apps/%1").arg(id));
         QCOMPARE(page.status, 200);
         QCOMPARE(page.json.value(QStringLiteral("keywords")).toArray().size(), 3);
-        QCOMPARE(page.json.value(QStringLiteral("keywords")).toArray().first().toObject().value(QStringLiteral("history")).toArray().size(), 30);
+        // Tracked now: its ranks start at its first check, the store's today.
+        QCOMPARE(page.json.value(QStringLiteral("keywords")).toArray().first().toObject().value(QStringLiteral("history")).toArray().size(), 1);
         QCOMPARE(page.json.value(QStringLiteral("competitors")).toArray().size(), 1);
         QVERIFY(page.json.value(QStringLiteral("play_console")).isObject());
         QVERIFY(page.json.value(QStringLiteral("app_store")).isObject());
@@ -138,6 +150,7 @@ private slots:
     void ownAppStorePageHas400Days()
     {
         Client c;
+        c.connectAppStoreConnect();
         c.send("POST", QStringLiteral("apps/import-owned"), {{"country", "us"}});
         const qint64 id = c.send("GET", QStringLiteral("apps")).json.value(QStringLiteral("apps")).toArray().first().toObject()
                               .value(QStringLiteral("id")).toInteger();
