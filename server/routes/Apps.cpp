@@ -308,9 +308,12 @@ int importableCount(Api &api, qint64 userId)
     return n;
 }
 
-// Tracks the store app (the existing tracked app when it is tracked already); its id.
-qint64 track(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country, bool owned)
+// Tracks the store app (the existing tracked app when it is tracked already); its id, and in
+// `made` whether the account had not been tracking it there.
+qint64 track(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country, bool owned, bool *made = nullptr)
 {
+    if (made)
+        *made = false;
     if (auto row = api.db().one(
             QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
             {userId, platform, storeId, country})) {
@@ -322,8 +325,12 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     if (const auto revived = reviveStoppedApp(api, userId, platform, storeId, country)) {
         if (owned)
             api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {*revived});
+        if (made)
+            *made = true;
         return *revived;
     }
+    if (made)
+        *made = true;
     // The store app as every route names it.
     const QJsonObject app = storeApp(api, platform, storeId, country);
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
@@ -386,8 +393,10 @@ void registerAppsRoutes(Api &api)
         const Checked<QString> country = askedField(a->db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
         if (!country)
             return country.refusal();
-        const qint64 id = track(*a, *call.userId, *platform, storeId, *country, false);
-        return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);
+        // Tracking an app tracked already answers it as it stands: nothing is made.
+        bool made = false;
+        const qint64 id = track(*a, *call.userId, *platform, storeId, *country, false, &made);
+        return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, made ? 201 : 200);
     });
 
     // The account's own apps, read through its App Store Connect connection: each is tracked in
