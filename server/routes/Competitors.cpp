@@ -603,13 +603,15 @@ QJsonObject storeApp(Api &api, const QString &platformText, const QString &store
     if (const std::optional<int> index = catalogueIndex(platform, storeId))
         return appJson(api, *index, country, platform);
     // An app the catalogue does not list is known by the name it was first tracked under, as its
-    // page shows it (the demo's analytics apps); else by its id.
+    // page shows it (the demo's analytics apps); else by its id. The Apple stores share one id
+    // space: an id's App Store and Mac App Store listings are one app's.
     QString name = QStringLiteral("App ") + storeId.right(6);
     QString seller = QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99));
     ensureTrackedAppsSchema(api);
-    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE platform = ? AND store_id = ?"
-                                                         " AND name <> '' ORDER BY id LIMIT 1"),
-                                          {platform, storeId})) {
+    const QString sameApp = platform == QLatin1String("android") ? QStringLiteral("platform = 'android'") : QStringLiteral("platform IN ('ios', 'mac')");
+    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE %1 AND store_id = ?"
+                                                         " AND name <> '' ORDER BY id LIMIT 1").arg(sameApp),
+                                          {storeId})) {
         name = tracked->value(QStringLiteral("name")).toString();
         const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
         seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;

@@ -161,6 +161,8 @@ private slots:
             {"a Mac app tracked as an App Store app", "POST", "apps", {{"itunes_id", 1500023757}, {"country", "us"}}, 422, -1, 0},
             {"the Mac app tracked in another storefront", "POST", "apps", {{"itunes_id", 1500023757}, {"platform", "mac"}, {"country", "gb"}}, 201, -1, 0},
             {"an app tracked again", "POST", "apps", {{"itunes_id", 1500031676}, {"country", "us"}}, 200, -1, 0},
+            {"sync of an own app the store does not list", "POST", "apps/sync-owned", sync(1480023757, "ios", "Pixel Forge", "us"), 200, 1, 0},
+            {"its Mac App Store listing tracked", "POST", "apps", {{"itunes_id", 1480023757}, {"platform", "mac"}, {"country", "us"}}, 201, -1, 0},
         };
         QStringList violations;
         qsizetype tracked = 0;
@@ -188,7 +190,8 @@ private slots:
                 const QString storeId = app.value("store_id").toString();
                 const QString platform = app.value("platform").toString();
                 const QString shown = QStringLiteral("%1 (%2)").arg(app.value("name").toString(), platform);
-                if (appOf.contains(storeId) && appOf.value(storeId) != shown)
+                // The Apple stores share one id space: an id's listings there are one app's.
+                if (appOf.contains(storeId) && appOf.value(storeId).section(QLatin1String(" ("), 0, 0) != app.value("name").toString())
                     violations << QStringLiteral("%1: store id %2 is %3 and %4").arg(what, storeId, appOf.value(storeId), shown);
                 appOf.insert(storeId, shown);
                 const QJsonObject looked = c.send("GET", QStringLiteral("reverse-lookup?itunes_id=%1&country=%2&platform=%3")
