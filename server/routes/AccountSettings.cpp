@@ -293,6 +293,9 @@ Reply disableTwoFactor(Api &api, const Call &call)
     const qint64 userId = *call.userId;
     if (auto refused = checkCurrentPassword(api, userId, call.body()))
         return *refused;
+    // Turning off what is not on (nor being set up) changes nothing.
+    if (!twoFactorEnabled(api, userId) && !api.db().one(QStringLiteral("SELECT user_id FROM two_factor_pending WHERE user_id = ?"), {userId}))
+        return fieldError(QStringLiteral("two_factor"), QStringLiteral("Two-factor authentication is not enabled."));
     api.db().exec(QStringLiteral("UPDATE users SET totp_secret = NULL WHERE id = ?"), {userId});
     // The replay guard of the secret that goes, with it.
     api.db().exec(QStringLiteral("DELETE FROM totp_last_step WHERE user_id = ?"), {userId});

@@ -42,20 +42,8 @@ namespace standin {
 
 namespace {
 
-// How many days of ranks a keyword's page row carries: a month, or the days since it was tracked
-// up to the 400 days the desktop keeps.
-constexpr qint64 kShortHistoryDays = 30;
+// The most days of ranks a keyword's page row carries: the 400 days the desktop keeps.
 constexpr qint64 kLongHistoryDays = 400;
-
-// The days of a series that ends `today` for something tracked since `trackedMs` (0: not known):
-// the days since then, at least `least` and at most 400.
-int historyDays(qint64 trackedMs, const QDate &today, qint64 least)
-{
-    if (trackedMs <= 0)
-        return int(least);
-    const QDate tracked = QDateTime::fromMSecsSinceEpoch(trackedMs, Qt::UTC).date();
-    return int(std::clamp<qint64>(tracked.daysTo(today) + 1, least, kLongHistoryDays));
-}
 
 const char *const kImportedTerms[] = {"habit tracker", "daily planner", "focus timer", "routine", "goal tracker", "streaks"};
 
@@ -130,9 +118,10 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(storeInstantText(*checked)) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
-        // The same ranks as the apps index and the dashboard, up to today's check: the days
-        // since the keyword was tracked, at least 30 and at most 400.
-        const int days = historyDays(num(k, "created_ms"), today, kShortHistoryDays);
+        // The same ranks as the apps index and the dashboard, from its first check up to
+        // today's: the days since the keyword was tracked, at most 400.
+        const QDate first = trackedKeywordFirstDay(api, k).value_or(today);
+        const int days = int(std::clamp<qint64>(first.daysTo(today) + 1, 1, kLongHistoryDays));
         std::optional<int> best;
         for (int d = days - 1; d >= 0; --d) {
             const QDate day = today.addDays(-d);
@@ -566,6 +555,9 @@ void registerAppDetailRoutes(Api &api)
         const QJsonValue ids = call.body().value(QStringLiteral("ids"));
         if (!ids.isArray())
             return Reply::validation(QJsonObject{{QStringLiteral("ids"), QJsonArray{QStringLiteral("The ids field is required.")}}});
+        // A removal that names nothing removes nothing: it is not answered as done.
+        if (ids.toArray().isEmpty())
+            return Reply::validation(QJsonObject{{QStringLiteral("ids"), QJsonArray{QStringLiteral("Name the keywords to remove.")}}});
         // Either every keyword named is one of the user's and all go, or none goes: a removal
         // that removed nothing is not reported as done.
         const QString owned = QStringLiteral(" FROM tracked_keywords WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)");
@@ -597,7 +589,9 @@ void registerAppDetailRoutes(Api &api)
         if (country.isEmpty())
             return fieldRefusal(QStringLiteral("country"), QStringLiteral("Choose a storefront."));
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET country = ? WHERE id = ?"), {country, num(*app, "id")});
-        api.db().exec(QStringLiteral("UPDATE tracked_keywords SET country = ?, last_checked_ms = NULL WHERE app_id = ?"), {country, num(*app, "id")});
+        // Tracked anew in the storefront moved to: their ranks there start at its check.
+        api.db().exec(QStringLiteral("UPDATE tracked_keywords SET country = ?, last_checked_ms = NULL, created_ms = ? WHERE app_id = ?"),
+                      {country, storeNow(api).toMSecsSinceEpoch(), num(*app, "id")});
         scheduleChecks(api, num(*app, "id"));
         return message(QStringLiteral("Moved to ") + country.toUpper() + QStringLiteral(". Re-checking every keyword there."));
     });

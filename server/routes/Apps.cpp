@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/AppListing.h"
 #include "routes/Catalogue.h"
+#include "routes/Integrations.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -129,7 +130,7 @@ std::optional<qint64> reviveStoppedApp(Api &api, qint64 userId, const QString &p
 
 QList<Row> trackedKeywords(Api &api, qint64 appId)
 {
-    return api.db().query(QStringLiteral("SELECT id, term, country, due_ms, last_checked_ms FROM tracked_keywords WHERE app_id = ? ORDER BY id"),
+    return api.db().query(QStringLiteral("SELECT id, term, country, created_ms, due_ms, last_checked_ms FROM tracked_keywords WHERE app_id = ? ORDER BY id"),
                           {appId});
 }
 
@@ -138,6 +139,27 @@ std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword)
     const QVariant last = keyword.value(QStringLiteral("last_checked_ms"));
     return keywordCheckedAt(api, keyword.value(QStringLiteral("due_ms")).toLongLong(),
                             last.isNull() ? std::nullopt : std::optional<qint64>(last.toLongLong()));
+}
+
+std::optional<QDate> trackedKeywordFirstDay(Api &api, const Row &keyword)
+{
+    if (!trackedKeywordCheckedAt(api, keyword))
+        return std::nullopt;
+    const QDate today = storeToday(api);
+    const qint64 tracked = keyword.value(QStringLiteral("created_ms")).toLongLong();
+    // A row from before tracking times were kept: the month its page always showed.
+    if (tracked <= 0)
+        return today.addDays(-(kUnknownTrackingDays - 1));
+    // The store's day at its tracking: the first check read that day's ranks. A tracking later
+    // than the store's now (a fixed day in the past) is checked on that day.
+    const QDate first = latestDailyAt(QDateTime::fromMSecsSinceEpoch(tracked, Qt::UTC), QTime(kStoreCheckHour, 0)).date();
+    return std::min(first, today);
+}
+
+bool trackedKeywordCheckedOn(Api &api, const Row &keyword, const QDate &day)
+{
+    const std::optional<QDate> first = trackedKeywordFirstDay(api, keyword);
+    return first && *first <= day && day <= storeToday(api);
 }
 
 QList<Row> checkedKeywords(Api &api, const QList<Row> &keywords)
@@ -169,14 +191,25 @@ std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QStr
                      country, day);
 }
 
-QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today)
+QList<int> topTenByWeek(Api &api, const Row &trackedApp, const QList<Row> &keywords, const QDate &today)
 {
+    QList<std::pair<Row, QDate>> checked;
+    std::optional<QDate> earliest;
+    for (const Row &k : keywords)
+        if (const auto first = trackedKeywordFirstDay(api, k)) {
+            checked.append({k, *first});
+            earliest = earliest ? std::min(*earliest, *first) : *first;
+        }
     QList<int> out;
-    for (int back = keywords.isEmpty() ? -1 : 11; back >= 0; --back) {
+    for (int back = 11; earliest && back >= 0; --back) {
+        const QDate day = today.addDays(-back * 7);
+        if (day < *earliest)
+            continue;
         int count = 0;
-        for (const Row &k : keywords) {
-            const auto rank = rankOn(trackedApp, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
-                                     today.addDays(-back * 7));
+        for (const auto &[k, first] : checked) {
+            if (day < first)
+                continue;
+            const auto rank = rankOn(trackedApp, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), day);
             count += rank && *rank <= 10;
         }
         out.append(count);
@@ -186,7 +219,22 @@ QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const
 
 namespace {
 
+// The ids of the account's own apps that the service reads through its App Store Connect
+// connection and imports (POST apps/import-owned).
 const QString kOwnedSeeds[] = {QStringLiteral("1500023757"), QStringLiteral("1500166299")};
+
+// An own app: the store app of its id in the one Apple store the catalogue lists it in.
+struct OwnStoreApp {
+    QString platform;
+    QString storeId;
+};
+QList<OwnStoreApp> ownStoreApps()
+{
+    QList<OwnStoreApp> out;
+    for (const QString &id : kOwnedSeeds)
+        out.append({catalogueAppleStore(id).value_or(QStringLiteral("ios")), id});
+    return out;
+}
 
 QJsonObject listItem(Api &api, const Row &row)
 {
@@ -204,7 +252,7 @@ QJsonObject listItem(Api &api, const Row &row)
     }
     // The top-10 count week by week; none for an app whose ranks were never checked.
     QJsonArray visibility;
-    for (const int count : topTenByWeek(row, checked, today))
+    for (const int count : topTenByWeek(api, row, checked, today))
         visibility.append(count);
     const QString name = row.value(QStringLiteral("name")).toString();
     QJsonObject o{{QStringLiteral("id"), id},
@@ -241,25 +289,31 @@ QJsonArray keywordLists(Api &api, qint64 userId)
     return out;
 }
 
-bool isTracked(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country)
+// The account's tracked app of the store app, in whichever storefront it tracks it (in `country`
+// first); none when it tracks it nowhere.
+std::optional<qint64> trackedAnywhere(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country)
 {
-    return api.db()
-        .one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
-             {userId, platform, storeId, country})
-        .has_value();
+    const auto row = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ?"
+                                                 " ORDER BY country = ? DESC, id LIMIT 1"),
+                                  {userId, platform, storeId, country});
+    return row ? std::optional<qint64>(row->value(QStringLiteral("id")).toLongLong()) : std::nullopt;
 }
 
-int importableCount(Api &api, qint64 userId, const QString &country)
+// The own apps the account does not track in any storefront: those an import would track.
+int importableCount(Api &api, qint64 userId)
 {
     int n = 0;
-    for (const QString &seed : kOwnedSeeds)
-        n += !isTracked(api, userId, QStringLiteral("ios"), seed, country);
+    for (const OwnStoreApp &own : ownStoreApps())
+        n += !trackedAnywhere(api, userId, own.platform, own.storeId, QString());
     return n;
 }
 
-// Tracks the store app (the existing tracked app when it is tracked already); its id.
-qint64 track(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country, bool owned)
+// Tracks the store app (the existing tracked app when it is tracked already); its id, and in
+// `made` whether the account had not been tracking it there.
+qint64 track(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country, bool owned, bool *made = nullptr)
 {
+    if (made)
+        *made = false;
     if (auto row = api.db().one(
             QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
             {userId, platform, storeId, country})) {
@@ -271,8 +325,12 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     if (const auto revived = reviveStoppedApp(api, userId, platform, storeId, country)) {
         if (owned)
             api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {*revived});
+        if (made)
+            *made = true;
         return *revived;
     }
+    if (made)
+        *made = true;
     // The store app as every route names it.
     const QJsonObject app = storeApp(api, platform, storeId, country);
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
@@ -306,9 +364,9 @@ void registerAppsRoutes(Api &api)
         QJsonObject body{{QStringLiteral("apps"), apps},
                          {QStringLiteral("keyword_lists"), keywordLists(*a, user)},
                          {QStringLiteral("storefronts"), storefrontsJson()},
-                         {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
+                         {QStringLiteral("importable_count"), importableCount(*a, user)}};
         if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
-            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, store->platform, 0, 20));
+            body.insert(QStringLiteral("search_results"), storeSearchApps(*a, q->trimmed().toLower(), country, store->platform, 20));
         } else {
             body.insert(QStringLiteral("search_results"), QJsonArray());
         }
@@ -335,22 +393,33 @@ void registerAppsRoutes(Api &api)
         const Checked<QString> country = askedField(a->db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
         if (!country)
             return country.refusal();
-        const qint64 id = track(*a, *call.userId, *platform, storeId, *country, false);
-        return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);
+        // Tracking an app tracked already answers it as it stands: nothing is made.
+        bool made = false;
+        const qint64 id = track(*a, *call.userId, *platform, storeId, *country, false, &made);
+        return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, made ? 201 : 200);
     });
 
+    // The account's own apps, read through its App Store Connect connection: each is tracked in
+    // the storefront asked for unless the account tracks it already (in any storefront), which then
+    // becomes its own; the answer counts the apps it tracked.
     api.post(QStringLiteral("apps/import-owned"), [a](const Call &call) {
         const Checked<QString> country = askedField(a->db(), call, call.body(), "country", Asked::storefront, QStringLiteral("us"));
         if (!country)
             return country.refusal();
+        const qint64 user = *call.userId;
+        if (!ascConnected(*a, user))
+            return Reply::error(409, QString::fromLatin1(kImportNeedsConnection));
         int imported = 0;
-        for (const QString &seed : kOwnedSeeds) {
-            if (!isTracked(*a, *call.userId, QStringLiteral("ios"), seed, *country))
-                ++imported;
-            track(*a, *call.userId, QStringLiteral("ios"), seed, *country, true);
+        for (const OwnStoreApp &own : ownStoreApps()) {
+            if (const auto tracked = trackedAnywhere(*a, user, own.platform, own.storeId, *country)) {
+                a->db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {*tracked});
+                continue;
+            }
+            track(*a, user, own.platform, own.storeId, *country, true);
+            ++imported;
         }
         return Reply::json(QJsonObject{{QStringLiteral("imported"), imported},
-                                       {QStringLiteral("message"), QStringLiteral("Imported %1 apps.").arg(imported)}});
+                                       {QStringLiteral("message"), QStringLiteral("Imported %1 app%2.").arg(imported).arg(imported == 1 ? "" : "s")}});
     });
     // Removing an app, its keywords and competitors are answered with the app page's routes
     // (routes/AppDetail.cpp).

@@ -20,6 +20,10 @@ int rankedAppCount(Api &api, const QString &norm, const QString &country, const 
 // of the ranking, as wire objects, on the day (storeToday when not given).
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
                       int count, const QDate &day = QDate());
+// The store search for a (lower-cased, trimmed) query in the storefront and store, as wire objects,
+// at most `count` of them: the apps whose name holds every word of it, then the ranking of the
+// query as a term (rankedApps), each app once.
+QJsonArray storeSearchApps(Api &api, const QString &norm, const QString &country, const QString &platform, int count);
 // The position (1 = first) of the store app with that store id for the term in the storefront on
 // the day; nothing when it does not rank. Every position the server shows comes from here (the
 // rankings above, a tracked app's keywords and ranking keywords, reverse lookup, the dashboard's
@@ -33,6 +37,10 @@ std::optional<int> storeRank(const QString &platform, const QString &storeId, co
 // The catalogue app with that store id in the store, as a wire object; nothing when the catalogue
 // has no such app.
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
+// The Apple store ("ios" or "mac") whose catalogue lists an app of that id: the Apple stores share
+// one id space, so an id the catalogue lists is an app of one of them; nothing for an id it does
+// not list.
+std::optional<QString> catalogueAppleStore(const QString &storeId);
 // The store app with that store id in the store as a wire object, the same wherever the id
 // appears: the catalogue's app, or for an id the catalogue does not list an app made up from the
 // id alone.

@@ -191,12 +191,10 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
     QJsonObject o{{QStringLiteral("name"), name},
                   {QStringLiteral("seller_name"), seller},
                   {QStringLiteral("platform"), platform}};
-    // Some apps have no ratings yet.
-    if (index % 9 != 4) {
-        const StoreRating rating = storeRating(name, country, storeToday(api));
-        o.insert(QStringLiteral("rating"), rating.average);
-        o.insert(QStringLiteral("rating_count"), rating.count);
-    }
+    // Its rating as its page and every other route give it.
+    const StoreRating rating = storeRating(name, country, storeToday(api));
+    o.insert(QStringLiteral("rating"), rating.average);
+    o.insert(QStringLiteral("rating_count"), rating.count);
     QString storeId;
     if (platform == QLatin1String("android")) {
         storeId = packageName(index);
@@ -527,6 +525,28 @@ QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, con
     return apps;
 }
 
+QJsonArray storeSearchApps(Api &api, const QString &norm, const QString &country, const QString &platform, int count)
+{
+    const QDate day = storeToday(api);
+    const QStringList words = catalogueTermWords(norm);
+    QList<int> found;
+    // The apps whose name holds every word of the query, in catalogue order.
+    for (int index = 0; !words.isEmpty() && index < kCatalogueSize && found.size() < count; ++index) {
+        if ((index >= kGeneratedApps && !knownStoreApp(index)) || !inStore(index, platform))
+            continue;
+        const QStringList nameWords = catalogueTermWords(entryAt(index, platform).name);
+        if (std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return nameWords.contains(w); }))
+            found.append(index);
+    }
+    for (const int index : rankingOf(norm, country, platform, day, count + int(found.size())))
+        if (found.size() < count && !found.contains(index))
+            found.append(index);
+    QJsonArray apps;
+    for (const int index : std::as_const(found))
+        apps.append(appJson(api, index, country, platform));
+    return apps;
+}
+
 std::optional<int> storeRank(const QString &platformText, const QString &storeId, const QString &term, const QString &country,
                              const QDate &day)
 {
@@ -560,6 +580,14 @@ std::optional<QString> catalogueGenre(const QString &platform, const QString &st
     return QString::fromUtf8(platform == QLatin1String("android") ? g.play : g.apple);
 }
 
+std::optional<QString> catalogueAppleStore(const QString &storeId)
+{
+    for (const QString &store : {QStringLiteral("ios"), QStringLiteral("mac")})
+        if (catalogueIndex(store, storeId))
+            return store;
+    return std::nullopt;
+}
+
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
 {
     const std::optional<int> index = catalogueIndex(platform, storeId);
@@ -575,13 +603,15 @@ QJsonObject storeApp(Api &api, const QString &platformText, const QString &store
     if (const std::optional<int> index = catalogueIndex(platform, storeId))
         return appJson(api, *index, country, platform);
     // An app the catalogue does not list is known by the name it was first tracked under, as its
-    // page shows it (the demo's analytics apps); else by its id.
+    // page shows it (the demo's analytics apps); else by its id. The Apple stores share one id
+    // space: an id's App Store and Mac App Store listings are one app's.
     QString name = QStringLiteral("App ") + storeId.right(6);
     QString seller = QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99));
     ensureTrackedAppsSchema(api);
-    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE platform = ? AND store_id = ?"
-                                                         " AND name <> '' ORDER BY id LIMIT 1"),
-                                          {platform, storeId})) {
+    const QString sameApp = platform == QLatin1String("android") ? QStringLiteral("platform = 'android'") : QStringLiteral("platform IN ('ios', 'mac')");
+    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE %1 AND store_id = ?"
+                                                         " AND name <> '' ORDER BY id LIMIT 1").arg(sameApp),
+                                          {storeId})) {
         name = tracked->value(QStringLiteral("name")).toString();
         const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
         seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;

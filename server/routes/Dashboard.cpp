@@ -40,7 +40,8 @@ struct KeywordFacts {
     // Whether its rank was checked: a keyword still pending shows no position on its page, and
     // counts only among the keywords.
     bool checked = false;
-    // Position at each rank check, oldest first; none where the app was not ranked.
+    // Position at each of the last two rank checks it had, oldest first; none where the app was
+    // not ranked.
     QList<std::optional<int>> checks;
 };
 
@@ -131,13 +132,15 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
             kw.checked = trackedKeywordCheckedAt(api, k).has_value();
-            // The positions every route shows for the days (rankOn): a keyword enters the
-            // ranking at the last check when its app had no position the day before.
+            // The positions every route shows for the days its checks read (rankOn): a keyword
+            // enters the ranking at the last check when its app had no position the day before;
+            // a keyword tracked since the last check has had one check alone.
             for (const QDate &day : checkDays)
-                kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
+                if (trackedKeywordCheckedOn(api, k, day))
+                    kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
             app.keywords.append(kw);
         }
-        app.topTenWeeks = topTenByWeek(row, checkedKeywords(api, keywordRows), today);
+        app.topTenWeeks = topTenByWeek(api, row, checkedKeywords(api, keywordRows), today);
         if (const auto checked = trackedAppCheckedAt(api, keywordRows))
             app.lastCheckedAt = storeInstantText(*checked);
         if (app.owned)
@@ -176,10 +179,11 @@ QJsonArray movesOf(const AppFacts &app)
 {
     QJsonArray out;
     for (const KeywordFacts &k : app.keywords) {
-        if (k.checks.size() < 1 || !k.checked)
+        // A move is between two checks.
+        if (k.checks.size() < 2 || !k.checked)
             continue;
         const std::optional<int> to = k.checks.last();
-        const std::optional<int> from = k.checks.size() >= 2 ? k.checks.at(k.checks.size() - 2) : std::nullopt;
+        const std::optional<int> from = k.checks.at(k.checks.size() - 2);
         if (!to || from == to)
             continue;
         QJsonObject move{{QStringLiteral("term"), k.term}, {QStringLiteral("to"), *to}};

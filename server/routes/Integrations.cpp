@@ -4,6 +4,7 @@
 // (marked owned), so the apps list and the app page show them; their seeds become tracked keywords.
 #include "core/Api.h"
 #include "routes/AscTeam.h"
+#include "routes/Catalogue.h"
 #include "routes/Integrations.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
@@ -53,7 +54,8 @@ QJsonObject integrations(Api &api, qint64 userId)
             out.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("state"), QStringLiteral("vendor_pending")},
                                                              {QStringLiteral("message"), QStringLiteral("Add your vendor number to sync downloads and proceeds.")}});
     }
-    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ? AND owned = 1 AND platform <> 'android'"), {userId});
+    // The apps list's own count: every app the account tracks.
+    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ?"), {userId});
     out.insert(QStringLiteral("app_count"), tracked ? tracked->value(QStringLiteral("n")).toLongLong() : 0);
     // Owned apps that are known through their report requests but not tracked yet.
     const auto untracked = api.db().one(QStringLiteral(
@@ -115,7 +117,7 @@ std::optional<Reply> refusedStoreCodes(Api &api, const Call &call, const QString
 }
 
 // Why the import can't be kept: the first store code of the body that is no country's, or an app
-// not of an Apple store.
+// not of an Apple store (or of the other one than its id's).
 std::optional<Reply> refusedImport(Api &api, const Call &call, const QJsonObject &b)
 {
     if (const Checked<QString> country = askedField(api.db(), call, b, "country", Asked::country, QStringLiteral("us")); !country)
@@ -129,6 +131,8 @@ std::optional<Reply> refusedImport(Api &api, const Call &call, const QJsonObject
         const Checked<QString> platform = askedField(api.db(), call, app, "platform", Asked::storePlatform);
         if (app.value(QStringLiteral("itunes_id")).toVariant().toLongLong() <= 0 || !platform || (*platform != QLatin1String("ios") && *platform != QLatin1String("mac")))
             return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Each app needs an itunes_id and an Apple platform.")}}});
+        if (const auto problem = storeIdProblem(*platform, QString::number(app.value(QStringLiteral("itunes_id")).toVariant().toLongLong())))
+            return fieldRefusal(at + QStringLiteral("itunes_id"), *problem);
         for (const char *byCountry : {"seed_keywords_by_country", "live_by_country"})
             if (auto refused = refusedStoreCodes(api, call, at + QLatin1String(byCountry), app.value(QLatin1String(byCountry)).toObject().keys(), true))
                 return refused;
@@ -141,9 +145,13 @@ Reply syncOwned(Api &api, const Call &call)
     const QJsonObject b = call.body();
     if (!b.value(QStringLiteral("apps")).isArray())
         return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("The apps field must be a list.")}}});
+    if (b.value(QStringLiteral("apps")).toArray().isEmpty())
+        return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Name the apps to import.")}}});
     if (auto refused = refusedImport(api, call, b))
         return *refused;
     const qint64 user = *call.userId;
+    if (!ascConnected(api, user))
+        return Reply::error(409, QString::fromLatin1(kImportNeedsConnection));
     // The values refusedImport() accepted, as it read them.
     const QString runCountry = *askedField(api.db(), call, b, "country", Asked::country, QStringLiteral("us"));
     int imported = 0;
@@ -157,16 +165,22 @@ Reply syncOwned(Api &api, const Call &call)
         const QJsonValue territories = app.value(QStringLiteral("available_territories"));
         const QString territoriesText = territories.isArray() ? QString::fromUtf8(QJsonDocument(territories.toArray()).toJson(QJsonDocument::Compact)) : QString();
         const QString storeId = QString::number(itunesId);
-        const QString name = app.value(QStringLiteral("name")).toString();
-        const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
+        // The store app of the id as every route names it: the catalogue's, else the name its
+        // App Store Connect account gives it.
+        const std::optional<QJsonObject> listed = catalogueApp(api, platform, storeId, country);
+        QString name = listed ? listed->value(QStringLiteral("name")).toString() : app.value(QStringLiteral("name")).toString().trimmed();
+        if (name.isEmpty())
+            name = storeApp(api, platform, storeId, country).value(QStringLiteral("name")).toString();
+        // An app the account tracks already, in whichever storefront, is not imported again.
+        const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ?"
+                                                          " ORDER BY country = ? DESC, id LIMIT 1"),
                                            {user, platform, storeId, country});
         qint64 appId = 0;
         // An own app whose tracking stopped while an inbox kept it comes back as itself.
         const std::optional<qint64> revived = existing ? std::nullopt : reviveStoppedApp(api, user, platform, storeId, country);
         if (existing || revived) {
             appId = existing ? existing->value(QStringLiteral("id")).toLongLong() : *revived;
-            api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1, name = CASE WHEN ? = '' THEN name ELSE ? END WHERE id = ?"),
-                          {name, name, appId});
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1, name = ? WHERE id = ?"), {name, appId});
             imported += revived ? 1 : 0;
         } else {
             api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned, imported, created_at, created_ms)"
@@ -269,7 +283,9 @@ void registerIntegrationRoutes(Api &api)
     api.get(QStringLiteral("settings/integrations"), [a](const Call &call) { return Reply::json(integrations(*a, *call.userId)); });
     api.post(QStringLiteral("settings/integrations"), [a](const Call &call) { return connect(*a, call); });
     api.del(QStringLiteral("settings/integrations"), [a](const Call &call) {
-        a->db().exec(QStringLiteral("DELETE FROM asc_connections WHERE user_id = ?"), {*call.userId});
+        // Disconnecting an account that has no connection removes nothing.
+        if (a->db().exec(QStringLiteral("DELETE FROM asc_connections WHERE user_id = ?"), {*call.userId}) == 0)
+            return Reply::error(404, QStringLiteral("App Store Connect is not connected."));
         return Reply::noContent();
     });
     api.post(QStringLiteral("apps/sync-owned"), [a](const Call &call) { return syncOwned(*a, call); });

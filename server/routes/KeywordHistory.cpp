@@ -96,7 +96,7 @@ QSet<QString> changedWords(const QStringList &added, const QStringList &removed)
 // The app's tracked keywords of the locale's storefront that contain a word of the change, around
 // a release: ranks the day before and at the end of the window (cut short by the next version,
 // open while inside 14 days).
-QJsonArray affectedRows(const Row &app, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
+QJsonArray affectedRows(Api &api, const Row &app, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
                         const QDate &date, const QDate &nextDate, const QDate &today, qint64 &total)
 {
     QJsonArray rows;
@@ -122,16 +122,24 @@ QJsonArray affectedRows(const Row &app, const QList<Row> &tracked, const QString
         const QStringList termWords = term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (std::none_of(termWords.begin(), termWords.end(), [&words](const QString &w) { return words.contains(w); }))
             continue;
-        const auto before = rankOn(app, term, country, date.addDays(-1));
-        const auto after = rankOn(app, term, country, end);
+        // Ranks as its checks read them: a keyword tracked after the day before the release has
+        // no rank from before it.
+        const bool beforeChecked = trackedKeywordCheckedOn(api, k, date.addDays(-1));
+        const bool afterChecked = trackedKeywordCheckedOn(api, k, end);
+        std::optional<int> before, after;
+        if (beforeChecked)
+            before = rankOn(app, term, country, date.addDays(-1));
+        if (afterChecked)
+            after = rankOn(app, term, country, end);
         QJsonObject row{{QStringLiteral("term"), term}, {QStringLiteral("country"), country},
-                        {QStringLiteral("before_checked"), true}, {QStringLiteral("after_checked"), true},
+                        {QStringLiteral("before_checked"), beforeChecked}, {QStringLiteral("after_checked"), afterChecked},
                         {QStringLiteral("settled"), settled}, {QStringLiteral("cut_short"), cutShort}};
         if (before)
             row.insert(QStringLiteral("before"), *before);
         if (after)
             row.insert(QStringLiteral("after"), *after);
-        const int size = (before && after) ? std::abs(*before - *after) : (before || after) ? 100 : 0;
+        // A move is between two checks.
+        const int size = !(beforeChecked && afterChecked) ? 0 : (before && after) ? std::abs(*before - *after) : (before || after) ? 100 : 0;
         moves.append({row, size});
     }
     total = moves.size();
@@ -196,7 +204,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
             if (!baseline && isReleasedState(v.state)) {
                 qint64 total = 0;
                 entry.insert(QStringLiteral("affected"),
-                             affectedRows(app, tracked, localeStorefront(locale), changedWords(added, removed), v.date, nextDate, storeToday(api), total));
+                             affectedRows(api, app, tracked, localeStorefront(locale), changedWords(added, removed), v.date, nextDate, storeToday(api), total));
                 entry.insert(QStringLiteral("affected_total"), total);
             }
             locales.insert(locale, entry);

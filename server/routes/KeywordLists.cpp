@@ -255,8 +255,10 @@ void registerKeywordListRoutes(Api &api)
         const Checked<QString> platform = askedField(api.db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
         if (!platform)
             return platform.refusal();
+        // Terms the list holds already in that storefront and store are not added again: the
+        // answer counts what was added, and is a creation only when something was.
         const int added = addTerms(api, list->value(QStringLiteral("id")).toLongLong(), terms, *country, *platform);
-        return Reply::json(QJsonObject{{QStringLiteral("added"), added}}, 201);
+        return Reply::json(QJsonObject{{QStringLiteral("added"), added}}, added > 0 ? 201 : 200);
     });
 
     // Removes one row: the keyword id in the path, the query items country and platform (the
@@ -291,6 +293,9 @@ void registerKeywordListRoutes(Api &api)
         const QJsonValue rows = call.body().value(QStringLiteral("rows"));
         if (!rows.isArray())
             return invalid(QStringLiteral("rows"), QStringLiteral("The rows field is required."));
+        // A removal that names nothing removes nothing: it is not answered as done.
+        if (rows.toArray().isEmpty())
+            return invalid(QStringLiteral("rows"), QStringLiteral("Name the rows to remove."));
         const qint64 listId = list->value(QStringLiteral("id")).toLongLong();
         QList<ListRowKey> keys;
         for (const QJsonValue &v : rows.toArray()) {

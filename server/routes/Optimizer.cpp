@@ -142,7 +142,8 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
     int covered = 0, partial = 0;
     QList<QString> suggestionOrder;
     QHash<QString, QStringList> unlocks;
-    const auto keywordRows = api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ? ORDER BY id"),
+    const auto keywordRows = api.db().query(QStringLiteral("SELECT term, country, created_ms, due_ms, last_checked_ms FROM tracked_keywords"
+                                                           " WHERE app_id = ? AND country = ? ORDER BY id"),
                                             {app.id, country});
     const std::optional<AppListing> listing = appListing(api, app.row, country);
     for (const Row &k : keywordRows) {
@@ -171,13 +172,18 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
         QJsonObject row{{"term", term}, {"status", status}, {"missing_words", missing}, {"in_listing", inAppListing(listing, term)}};
         // The keyword's figures as research shows them.
         insertKeywordFigures(row, keywordFigures(term, country, app.platform, today), app.platform);
+        // Its positions of the last week as its checks read them: none before its first check.
         QJsonArray history;
         for (int back = 6; back >= 0; --back) {
-            const auto pos = rankOn(app.row, term, country, today.addDays(-back));
+            const QDate day = today.addDays(-back);
+            std::optional<int> pos;
+            if (trackedKeywordCheckedOn(api, k, day))
+                pos = rankOn(app.row, term, country, day);
             history.append(pos ? QJsonValue(*pos) : QJsonValue(QJsonValue::Null));
         }
-        if (const auto pos = rankOn(app.row, term, country, today))
-            row.insert("position", *pos);
+        if (trackedKeywordCheckedOn(api, k, today))
+            if (const auto pos = rankOn(app.row, term, country, today))
+                row.insert("position", *pos);
         row.insert("history", history);
         if (play) {
             const QStringList phrase = words(term);

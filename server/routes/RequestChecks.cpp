@@ -1,4 +1,5 @@
 #include "routes/RequestChecks.h"
+#include "routes/Catalogue.h"
 
 #include "routes/Storefronts.h"
 
@@ -420,9 +421,12 @@ std::optional<QString> storeIdProblem(const QString &platform, const QString &st
             return std::nullopt;
         return QStringLiteral("A Google Play app is named by its package name, such as com.example.app.");
     }
-    if (wholeNumberOf(storeId, 1, kMostStoreNumber))
-        return std::nullopt;
-    return QStringLiteral("An App Store app is named by its number, such as 1500047514.");
+    if (!wholeNumberOf(storeId, 1, kMostStoreNumber))
+        return QStringLiteral("An App Store app is named by its number, such as 1500047514.");
+    // The Apple stores share one id space: an id of the other store's app names no app here.
+    if (const auto store = catalogueAppleStore(storeId); store && *store != platform)
+        return *store == QLatin1String("mac") ? QStringLiteral("This app is on the Mac App Store.") : QStringLiteral("This app is on the App Store.");
+    return std::nullopt;
 }
 
 } // namespace standin

@@ -104,7 +104,8 @@ Checked<qint64> askedQueryNumber(const Call &call, const char *name, Asked kind,
 
 // Why `storeId` is not how the store of `platform` (as askedSpelling() writes it) names an app:
 // Google Play by a package name ("com.example.app"), the Apple stores by a whole number from 1 to
-// kMostStoreNumber written in digits; nothing when it is, or when it is empty.
+// kMostStoreNumber written in digits, and not an id of the other Apple store's app; nothing when it
+// is, or when it is empty.
 std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId);
 
 // A country code or storefront as the service keeps it: trimmed and in lower case, so "US" and

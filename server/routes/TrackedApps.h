@@ -39,6 +39,16 @@ void forgetStoppedAppUnlessInboxed(Api &api, qint64 appId);
 // When a row of trackedKeywords() had its rank checked (keywordCheckedAt() of routes/StoreDay.h);
 // none while its first check is to come.
 std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword);
+// The first store day whose ranks the keyword's checks read: the day of the store at its
+// tracking (its first check read that day's ranks; a keyword tracked again, or moved to another
+// storefront, starts anew), never after the store's today; none while its first check is to come.
+// Its rank history, its moves, its part in the top-10 counts week by week and its positions
+// around a release begin there: no route shows a rank of it from before.
+std::optional<QDate> trackedKeywordFirstDay(Api &api, const Row &keyword);
+// Whether a check of the keyword read the ranks of the store's day `day`.
+bool trackedKeywordCheckedOn(Api &api, const Row &keyword, const QDate &day);
+// The days a keyword whose tracking time is not known (a row from before it was kept) shows.
+inline constexpr int kUnknownTrackingDays = 30;
 // The keywords of `keywords` whose rank has been checked: those the app's page shows a position
 // and a history for. A keyword still pending shows none, and no count of ranks counts it.
 QList<Row> checkedKeywords(Api &api, const QList<Row> &keywords);
@@ -51,10 +61,11 @@ std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keyword
 std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
 // How many of the tracked app's keywords (`keywords`, its checked ones as checkedKeywords() gives
-// them) rank in the top 10, week by week: twelve counts a week apart, the last on `today`; none
-// for an app without such keywords (its ranks were never checked). The apps list's trend and the dashboard's top-10 figures
-// and their weekly change read it.
-QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today);
+// them) rank in the top 10, week by week: up to twelve counts a week apart, the last on `today`,
+// each counting the keywords checked by then (trackedKeywordFirstDay()), from the first week one
+// of them was; none for an app without such keywords (its ranks were never checked). The apps
+// list's trend and the dashboard's top-10 figures and their weekly change read it.
+QList<int> topTenByWeek(Api &api, const Row &trackedApp, const QList<Row> &keywords, const QDate &today);
 // The address of the tracked app's store page: its own when it has one, else its store's page
 // of its store id in its storefront. The app's page and its feedback inbox give it.
 QString trackedAppStoreUrl(const Row &app);

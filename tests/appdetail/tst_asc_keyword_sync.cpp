@@ -14,9 +14,11 @@ namespace {
 // The first App Store app of the stand-in's App Store Connect account.
 constexpr qint64 firstAppId = 1480000000LL + 7919LL;
 
-// Tracks the account's first app as an owned app on the backend; its backend id.
+// Tracks the account's first app as an owned app on the backend (with the read-only key connected
+// that an import needs); its backend id.
 qint64 seedOwnedApp(AscEnv &env)
 {
+    env.connectReadOnlyKey();
     const QJsonArray apps{QJsonObject{{QStringLiteral("itunes_id"), firstAppId}, {QStringLiteral("platform"), QStringLiteral("ios")}}};
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("country"), QStringLiteral("us")}, {QStringLiteral("apps"), apps}}).toJson();
     run(env.client.request(QStringLiteral("apps/sync-owned"), HTTPMethod::post, {}, body));

@@ -376,8 +376,9 @@ private slots:
         };
         const int before = countApps();
         StoreAppRef ref;
+        // The app's own id: an App Store app's Mac listing shares it.
         ref.platform = StorePlatform::mac;
-        ref.storeId = QStringLiteral("1500007919");
+        ref.storeId = model->detail()->trackedApp.storeId.value_or(QString());
         QCoro::Task<std::optional<qint64>> first = model->trackMacListing(ref);
         QVERIFY(model->isTrackingMacListing());
         QVERIFY(!run(model->trackMacListing(ref)));  // refused at once

@@ -4,6 +4,7 @@
 #include "apps/AppsViewModel.h"
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/Integrations.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
@@ -41,6 +42,14 @@ struct AppsEnv {
         waitForCacheWritesForTesting();
     }
     standin::Api &api() { return server.server().api(); }
+
+    // The account connects its App Store Connect team with a read-only key, as Settings does: the
+    // service imports the own apps through it.
+    void connectAppStoreConnect()
+    {
+        std::lock_guard guard(api().lock());
+        standin::connectAscTeamKey(api(), userId, QStringLiteral("Team"));
+    }
 
     // Tracks a catalogue app on the server directly; its tracked app id.
     qint64 trackOnServer(const QString &storeId, const QString &country = QStringLiteral("us"), QStringList keywords = {})

@@ -82,7 +82,7 @@ private slots:
         AppsEnv env;
         const qint64 a = env.trackOnServer(QStringLiteral("1500007919"));
         const qint64 b = env.trackOnServer(QStringLiteral("1500015838"));
-        const qint64 c = env.trackOnServer(QStringLiteral("1500023757"));
+        const qint64 c = env.trackOnServer(QStringLiteral("1500031676"));
         int calls = 0;
         std::optional<QString> answer = QStringLiteral("That app has too many keywords.");
         int delayMs = 1500;  // the first pick stays busy long enough to be looked at

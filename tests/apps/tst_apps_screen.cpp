@@ -136,10 +136,12 @@ private slots:
         QCOMPARE(QSettings().value(QLatin1String(appsTabSettingKey)).toString(), QStringLiteral("Apps"));
     }
 
-    // "Import all" can't start a second import while one runs.
+    // "Import all" can't start a second import while one runs (the account has App Store Connect
+    // connected, through which the service imports).
     void importButtonIsDisabledWhileImporting()
     {
         Screen s;
+        s.env.connectAppStoreConnect();
         s.settle();
         QTRY_VERIFY(s.view.importBanner()->isVisible());
         QTest::mouseClick(s.view.importButton(), Qt::LeftButton);
@@ -304,7 +306,7 @@ private slots:
         Screen s;
         s.env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes"), QStringLiteral("todo"), QStringLiteral("planner")});
         s.env.trackOnServer(QStringLiteral("1500015838"), QStringLiteral("de"), {QStringLiteral("budget")});
-        s.env.trackOnServer(QStringLiteral("1500023757"));
+        s.env.trackOnServer(QStringLiteral("1500031676"));
         testsupport::run(ReverseLookupActions::createList(QStringLiteral("Launch ideas"), {QStringLiteral("a"), QStringLiteral("b")},
                                                           QStringLiteral("us"), StorePlatform::ios, &s.env.client));
         testsupport::run(s.env.model->load());

@@ -204,6 +204,14 @@ private slots:
         AppsEnv env;
         testsupport::run(env.model->load());
         QCOMPARE(env.model->importableCount(), 2);
+        // Without App Store Connect connected the service imports nothing, and says why.
+        testsupport::run(env.model->importOwned());
+        QVERIFY(!env.model->isImporting());
+        QCOMPARE(env.model->errorMessage(), std::optional<QString>(QStringLiteral("Connect App Store Connect with a read-only key first, then import your apps.")));
+        testsupport::run(env.model->load());
+        QCOMPARE(env.model->importableCount(), 2);
+        QVERIFY(env.model->apps().isEmpty());
+        env.connectAppStoreConnect();
         testsupport::run(env.model->importOwned());
         QVERIFY(!env.model->isImporting());
         QCOMPARE(env.model->importableCount(), 0);

@@ -37,9 +37,11 @@ void runWithClock(QCoro::Task<void> task, FakePollClock &clock, const APIClient 
     QVERIFY(done);
 }
 
-// Tracks the catalogue's first `count` apps on iOS through the backend, as an import would.
+// Tracks the catalogue's first `count` apps on iOS through the backend, as an import would (with
+// the read-only key connected that an import needs).
 QList<qint64> seedOwnedApps(AscEnv &env, int count)
 {
+    env.connectReadOnlyKey();
     QJsonArray apps;
     for (int i = 0; i < count; ++i)
         apps.append(QJsonObject{{QStringLiteral("itunes_id"), appId(i).toLongLong()}, {QStringLiteral("platform"), QStringLiteral("ios")}});

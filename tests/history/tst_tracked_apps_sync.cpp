@@ -27,7 +27,7 @@ private slots:
             env.api().setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));  // ranks checked at once
         }
         const qint64 a = env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes"), QStringLiteral("todo")});
-        const qint64 b = env.trackOnServer(QStringLiteral("1500023757"), QStringLiteral("gb"));
+        const qint64 b = env.trackOnServer(QStringLiteral("1500031676"), QStringLiteral("gb"));
         HistoryWriter writer(HistoryStore::Options{env.dir.filePath(QStringLiteral("data")), QString(), {}});
 
         auto pass = std::make_shared<SyncPass>(env.client, env.auth, std::make_shared<SyncCancelToken>());

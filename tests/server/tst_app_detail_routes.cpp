@@ -486,12 +486,13 @@ private slots:
         QCOMPARE(panelShape(playApps.first(), "play_console"), panelShape(playApps.at(1), "play_console"));
     }
 
-    // A keyword's ranks reach back to when it was tracked: a month at least, 400 days at most.
+    // A keyword's ranks reach back to when it was tracked (its first check read the store's day
+    // then), 400 days at most; a row whose tracking time was not kept shows a month.
     void rankHistoryCoversTheDaysSinceTracking_data()
     {
         QTest::addColumn<int>("trackedDaysAgo");  // -1: not known (an older row)
         QTest::addColumn<int>("days");
-        QTest::newRow("today") << 0 << 30;
+        QTest::newRow("today") << 0 << 1;
         QTest::newRow("unknown") << -1 << 30;
         QTest::newRow("45 days") << 44 << 45;
         QTest::newRow("two years") << 730 << 400;
@@ -519,6 +520,7 @@ private slots:
         const QJsonArray history = keywords.first()[QStringLiteral("history")].toArray();
         QCOMPARE(history.size(), days);
         QCOMPARE(history.last()[QStringLiteral("at")].toString(), storeToday.toString(Qt::ISODate));
+        QCOMPARE(history.first()[QStringLiteral("at")].toString(), storeToday.addDays(1 - days).toString(Qt::ISODate));
     }
 
     // The demo account starts filled: five apps tracked for over a year (400 days of ranks, a

@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "routes/AscTeam.h"
 #include "routes/Auth.h"
+#include "routes/Integrations.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -91,12 +92,13 @@ struct Team {
     testsupport::LocalServer server;
     QString issuer;
     QString sessionToken;
+    qint64 user = 0;
     standin::Api &api() { return server.server().api(); }
     Team()
     {
         std::lock_guard guard(api().lock());
         issuer = standin::ascIssuerId(api());
-        const qint64 user = standin::createUser(api(), {QStringLiteral("Ada"), QStringLiteral("ada@example.test"), QStringLiteral("secret-pass-1")});
+        user = standin::createUser(api(), {QStringLiteral("Ada"), QStringLiteral("ada@example.test"), QStringLiteral("secret-pass-1")});
         sessionToken = api().issueToken(user);
     }
     std::pair<QString, QString> key(const QString &role)
@@ -281,6 +283,8 @@ private slots:
             QCOMPARE(a.json["connection"].toObject()["key_id"].toString(), k.first);
             QCOMPARE(send(team.url(QStringLiteral("/api/v1/settings/integrations")), "DELETE", {}, team.sessionToken).status, 204);
             QVERIFY(!send(team.url(QStringLiteral("/api/v1/settings/integrations")), "GET", {}, team.sessionToken).json.contains("connection"));
+            // Nothing is left to disconnect.
+            QCOMPARE(send(team.url(QStringLiteral("/api/v1/settings/integrations")), "DELETE", {}, team.sessionToken).status, 404);
         } else {
             QCOMPARE(a.status, 422);
             QVERIFY(a.json["errors"].toObject().contains(field));
@@ -291,6 +295,13 @@ private slots:
     {
         Team team;
         const QByteArray sync = R"({"country":"us","apps":[{"itunes_id":1480007919,"platform":"ios"}]})";
+        // Without a read-only key connected the service keeps no own app.
+        QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken).status, 409);
+        QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps")), "GET", {}, team.sessionToken).json["apps"].toArray().size(), 0);
+        {
+            std::lock_guard guard(team.api().lock());
+            standin::connectAscTeamKey(team.api(), team.user, QStringLiteral("Team"));
+        }
         const AscRoutesAnswer synced = send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken);
         QCOMPARE(synced.json["imported"].toInt(), 1);
         // The imported app is one of the tracked apps: listed by GET apps (marked owned, with its

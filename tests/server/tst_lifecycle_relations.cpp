@@ -8,14 +8,21 @@
 //   - tracking an app again is the same app: it comes back under its id with its analytics and
 //     feedback inbox joined, which are then neither offered to set up nor made a second time;
 //   - what is made twice is made once: tracking an app, adding a competitor (or the app itself),
-//     a keyword, a list term, analytics, an alert or a feedback inbox a second time adds nothing;
+//     a keyword, a list term, analytics, an alert or a feedback inbox a second time adds nothing
+//     (and an app or a list term is not answered as created);
 //   - a removal reports what it removed: a removal answered as done took its thing away, and one
-//     of a thing no longer there is refused;
+//     of a thing no longer there, or one that names nothing, is refused;
+//   - a keyword's ranks start at its tracking: a keyword tracked again has one check, today's, on
+//     every route that shows its ranks (its page's history and best, the Overview's moves and
+//     top-10 trend, the apps list's trend, the optimizer's week, the keyword history's positions
+//     around a release), and no move;
 //   - a count reads what the page shows: while new keywords are pending, the apps list's and the
-//     Overview's keyword counts, top-10 and top-50 counts are those of the app's page.
+//     Overview's keyword counts, top-10 and top-50 counts are those of the app's page, and the
+//     account's count of tracked apps (Settings) is the apps list's.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
+#include "routes/StoreDay.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -267,12 +274,15 @@ Effect<T> effectOf(RouteWalk &walk, const QByteArray &method, const QString &pat
 
 // Makes something a second time and reports what the second time changed: `count` reads how many
 // of the thing the routes show.
+// With `notCreated`, the second time is not answered as a creation (201) either.
 void madeOnce(RouteWalk &walk, const QString &what, const QByteArray &method, const QString &path, const QJsonObject &body,
-              const std::function<int()> &count, Violations &out)
+              const std::function<int()> &count, Violations &out, bool notCreated = false)
 {
     const Effect<int> e = effectOf(walk, method, path, body, count);
     if (e.after != e.before)
         out << QStringLiteral("%1 (%2 %3, answered %4): %5 before, %6 after").arg(what, QString::fromLatin1(method), path).arg(e.status).arg(e.before).arg(e.after);
+    else if (notCreated && e.status == 201)
+        out << QStringLiteral("%1 (%2 %3): answered 201, made nothing (%4 before and after)").arg(what, QString::fromLatin1(method), path).arg(e.before);
 }
 
 Violations madeTwiceIsMadeOnce(RouteWalk &walk)
@@ -284,7 +294,7 @@ Violations madeTwiceIsMadeOnce(RouteWalk &walk)
         const QJsonObject app = apps[i].toObject();
         const qint64 id = idOf(app);
         const QString name = nameOf(app);
-        madeOnce(walk, name + QStringLiteral(" tracked again"), "POST", QStringLiteral("apps"), trackBody(app), trackedCount, out);
+        madeOnce(walk, name + QStringLiteral(" tracked again"), "POST", QStringLiteral("apps"), trackBody(app), trackedCount, out, true);
         const auto competitors = [&] { return int(walk.page(id)[QLatin1String("competitors")].toArray().size()); };
         // Another demo app of its store as a competitor, then the same one again, then the app itself.
         QJsonObject other;
@@ -335,7 +345,7 @@ Violations madeTwiceIsMadeOnce(RouteWalk &walk)
                      {{QStringLiteral("term"), rows.first()[QLatin1String("keyword")][QLatin1String("term")]},
                       {QStringLiteral("country"), rows.first()[QLatin1String("country")]},
                       {QStringLiteral("platform"), rows.first()[QLatin1String("platform")]}},
-                     [&] { return int(walk.get(path)[QLatin1String("keywords")].toArray().size()); }, out);
+                     [&] { return int(walk.get(path)[QLatin1String("keywords")].toArray().size()); }, out, true);
     }
     return out;
 }
@@ -387,6 +397,21 @@ Violations aRemovalReportsWhatItRemoved(RouteWalk &walk)
                 removalAsAnswered(walk, what, "DELETE", row + QStringLiteral("?country=%1&platform=%2").arg(country, platform), {}, held, out);
         }
     }
+    // Removals that name nothing: no row of a list, no keyword.
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray()) {
+        removalAsAnswered(walk, nameOf(l) + QStringLiteral("'s rows, none named"), "DELETE", QStringLiteral("keyword-lists/%1/keywords").arg(idOf(l)),
+                          {{QStringLiteral("rows"), QJsonArray()}}, [] { return false; }, out);
+    }
+    removalAsAnswered(walk, QStringLiteral("tracked keywords, none named"), "DELETE", QStringLiteral("tracked-keywords"), {{QStringLiteral("ids"), QJsonArray()}},
+                      [] { return false; }, out);
+    // The account's App Store Connect connection, and two-factor sign-in (which it has not
+    // turned on), each twice.
+    const auto connected = [&] { return walk.get(QStringLiteral("settings/integrations")).contains(QLatin1String("connection")); };
+    for (int again = 0; again < 2; ++again)
+        removalAsAnswered(walk, QStringLiteral("the App Store Connect connection"), "DELETE", QStringLiteral("settings/integrations"), {}, connected, out);
+    const auto twoFactor = [&] { return walk.get(QStringLiteral("settings/security"))[QLatin1String("two_factor")][QLatin1String("enabled")].toBool(); };
+    removalAsAnswered(walk, QStringLiteral("two-factor sign-in"), "DELETE", QStringLiteral("settings/two-factor"),
+                      {{QStringLiteral("current_password"), QStringLiteral("secret-pass-1")}}, twoFactor, out);
     // Every app's first keyword, its competitors, then the app, each twice.
     for (const QJsonValue &a : walk.trackedApps()) {
         const qint64 id = idOf(a);
@@ -412,6 +437,96 @@ Violations aRemovalReportsWhatItRemoved(RouteWalk &walk)
     return out;
 }
 
+// ---- ranks from tracking ------------------------------------------------------------------
+
+// Stops tracking every keyword of every app and tracks it again in its storefront: each is then a
+// keyword tracked today, checked once. The re-tracked apps, as the apps list showed them.
+QJsonArray trackEveryKeywordAgain(RouteWalk &walk, Violations &out)
+{
+    QJsonArray apps;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const qint64 id = idOf(a);
+        QJsonArray ids;
+        QHash<QString, QStringList> terms;  // by storefront
+        for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray()) {
+            ids.append(idOf(k));
+            terms[k[QLatin1String("country")].toString()] << k[QLatin1String("term")].toString();
+        }
+        if (ids.isEmpty())
+            continue;
+        apps.append(a);
+        if (const auto w = walk.write("DELETE", QStringLiteral("tracked-keywords"), {{QStringLiteral("ids"), ids}}); !done(w.status))
+            out << QStringLiteral("%1: DELETE tracked-keywords answered %2").arg(nameOf(a)).arg(w.status);
+        for (auto it = terms.constBegin(); it != terms.constEnd(); ++it)
+            if (const auto w = walk.write("POST", QStringLiteral("apps/%1/keywords").arg(id),
+                                          {{QStringLiteral("keywords"), it->join(QLatin1Char('\n'))}, {QStringLiteral("country"), it.key()}});
+                !done(w.status))
+                out << QStringLiteral("%1: tracking its keywords in %2 again answered %3").arg(nameOf(a), it.key()).arg(w.status);
+    }
+    walk.forget();
+    return apps;
+}
+
+Violations ranksStartAtTracking(RouteWalk &walk)
+{
+    Violations out;
+    QString today;
+    {
+        std::lock_guard guard(walk.api().lock());
+        today = standin::storeToday(walk.api()).toString(Qt::ISODate);
+    }
+    const QJsonArray apps = trackEveryKeywordAgain(walk, out);
+    if (apps.size() < 5)
+        out << QStringLiteral("%1 apps with keywords: too few to tell").arg(apps.size());
+    const QJsonObject dashboard = walk.get(QStringLiteral("dashboard"));
+    QHash<qint64, QJsonObject> onDashboard;
+    for (const QJsonValue &a : dashboard[QLatin1String("apps")].toArray())
+        onDashboard.insert(idOf(a), a.toObject());
+    QHash<qint64, QJsonObject> listed;
+    for (const QJsonValue &a : walk.trackedApps())
+        listed.insert(idOf(a), a.toObject());
+    for (const QJsonValue &a : apps) {
+        const qint64 id = idOf(a);
+        const QString name = nameOf(a);
+        for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray()) {
+            const QString what = QStringLiteral("%1's \"%2\" (%3), tracked again").arg(name, k[QLatin1String("term")].toString(), k[QLatin1String("country")].toString());
+            const QJsonArray history = k[QLatin1String("history")].toArray();
+            if (history.size() != 1 || history.first()[QLatin1String("at")].toString() != today)
+                out << QStringLiteral("%1: a history of %2 days from %3 (today %4)").arg(what).arg(history.size()).arg(history.isEmpty() ? QStringLiteral("none") : history.first()[QLatin1String("at")].toString(), today);
+            if (k[QLatin1String("best")] != k[QLatin1String("current")])
+                out << QStringLiteral("%1: best %2, today's rank %3").arg(what, answerText(k[QLatin1String("best")]), answerText(k[QLatin1String("current")]));
+        }
+        for (const QJsonValue &m : onDashboard.value(id)[QLatin1String("moves")].toArray())
+            out << QStringLiteral("dashboard %1: a move of \"%2\" %3 -> %4 after one check").arg(name, m[QLatin1String("term")].toString(), answerText(m[QLatin1String("from")]), answerText(m[QLatin1String("to")]));
+        for (const auto &[route, row] : {std::pair{QStringLiteral("apps"), listed.value(id)}, std::pair{QStringLiteral("dashboard"), onDashboard.value(id)}})
+            if (const qsizetype n = row[QLatin1String("visibility_series")].toArray().size(); n > 1)
+                out << QStringLiteral("%1 %2: a top-10 trend of %3 weeks for keywords checked once").arg(route, name).arg(n);
+        if (onDashboard.value(id).contains(QLatin1String("visibility_delta")))
+            out << QStringLiteral("dashboard %1: a week's top-10 change of %2 after one check").arg(name, answerText(onDashboard.value(id)[QLatin1String("visibility_delta")]));
+        for (const QJsonValue &r : walk.get(QStringLiteral("apps/%1/optimize").arg(id))[QLatin1String("analysis")][QLatin1String("coverage")].toArray()) {
+            const QJsonArray week = r[QLatin1String("history")].toArray();
+            for (qsizetype d = 0; d + 1 < week.size(); ++d)
+                if (!week.at(d).isNull())
+                    out << QStringLiteral("optimizer %1 \"%2\": rank %3 on day %4 of its week, before its first check")
+                               .arg(name, r[QLatin1String("term")].toString(), answerText(week.at(d))).arg(d + 1);
+        }
+        if (a[QLatin1String("platform")].toString() == QLatin1String("android"))
+            continue;
+        for (const QJsonValue &v : walk.get(QStringLiteral("apps/%1/keyword-history").arg(id))[QLatin1String("history")][QLatin1String("versions")].toArray()) {
+            const QJsonObject locales = v[QLatin1String("locales")].toObject();
+            for (auto l = locales.constBegin(); l != locales.constEnd(); ++l)
+                for (const QJsonValue &row : l.value()[QLatin1String("affected")].toArray())
+                    if (row[QLatin1String("before_checked")].toBool() || row.toObject().contains(QLatin1String("before")))
+                        out << QStringLiteral("keyword history %1 %2 (%3): \"%4\" read as checked before its release, rank %5")
+                                   .arg(name, v[QLatin1String("version")].toString(), v[QLatin1String("date")].toString(), row[QLatin1String("term")].toString(),
+                                        answerText(row[QLatin1String("before")]));
+        }
+    }
+    if (const QJsonValue change = dashboard[QLatin1String("portfolio")][QLatin1String("visibility_delta")]; change.toInt() != 0)
+        out << QStringLiteral("dashboard portfolio: a week's top-10 change of %1 after one check").arg(answerText(change));
+    return out;
+}
+
 // ---- counts ----------------------------------------------------------------------------------
 
 std::optional<int> positionOf(const QJsonValue &v)
@@ -422,6 +537,9 @@ std::optional<int> positionOf(const QJsonValue &v)
 Violations aCountReadsWhatThePageShows(RouteWalk &walk)
 {
     Violations out;
+    // The account's tracked apps as Settings counts them are the apps list.
+    if (const QJsonValue count = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("app_count")]; count.toInteger() != walk.trackedApps().size())
+        out << QStringLiteral("settings/integrations app_count %1, the apps list %2").arg(answerText(count)).arg(walk.trackedApps().size());
     // New keywords stay pending for a day: every app tracks its keywords again in a second
     // storefront, where the store ranks it for them too.
     {
@@ -489,6 +607,7 @@ const Relation kRelations[] = {
     {"made twice is made once", madeTwiceIsMadeOnce},
     {"a removal reports what it removed", aRemovalReportsWhatItRemoved},
     {"a count reads what the page shows", aCountReadsWhatThePageShows},
+    {"a keyword's ranks start at its tracking", ranksStartAtTracking},
 };
 
 } // namespace lifecycle_relations

@@ -393,8 +393,10 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
     for (const QString platform : {"ios", "android", "mac", "IOS"}) {
         QTest::addRow("research ranking, %s", qPrintable(platform))
             << get << QStringLiteral("keywords/competitors?term=habit%20tracker&country=us&platform=%1&offset=0").arg(platform) << none;
+        // An App Store id, or the Mac App Store's for the Mac (the Apple stores share one id space).
+        const QString itunesId = platform == QLatin1String("mac") ? QStringLiteral("6451000104") : QStringLiteral("6451000101");
         QTest::addRow("reverse lookup, %s", qPrintable(platform))
-            << get << QStringLiteral("reverse-lookup?itunes_id=6451000101&store_id=com.example.trail&country=us&platform=%1").arg(platform) << none;
+            << get << QStringLiteral("reverse-lookup?itunes_id=%2&store_id=com.example.trail&country=us&platform=%1").arg(platform, itunesId) << none;
         QTest::addRow("suggestions, %s", qPrintable(platform)) << get << QStringLiteral("keywords/suggestions?term=habit&country=gb&platform=%1").arg(platform) << none;
         QTest::addRow("store search, %s", qPrintable(platform)) << get << QStringLiteral("apps?q=habit&country=de&platform=%1").arg(platform) << none;
         QTest::addRow("analytics funnel, %s", qPrintable(platform)) << get << QStringLiteral("analytics/{analytics}/funnel?platform=%1").arg(platform) << none;
@@ -498,7 +500,8 @@ void TestQueryItems::spellingsOfOneValueAnswerAlike_data()
     QTest::addColumn<QString>("spelled");
     const QString lookup = QStringLiteral("reverse-lookup?itunes_id=6451000101&store_id=com.example.trail&country=%1&platform=%2");
     QTest::newRow("reverse lookup, padded platform") << lookup.arg("us", "android") << lookup.arg("us", "%20android");
-    QTest::newRow("reverse lookup, platform in capitals and padded") << lookup.arg("us", "mac") << lookup.arg("us", "MAC%20");
+    const QString macLookup = QStringLiteral("reverse-lookup?itunes_id=6451000104&country=%1&platform=%2");
+    QTest::newRow("reverse lookup, platform in capitals and padded") << macLookup.arg("us", "mac") << macLookup.arg("us", "MAC%20");
     QTest::newRow("reverse lookup, padded storefront") << lookup.arg("de", "ios") << lookup.arg("%20de", "ios");
     QTest::newRow("reverse lookup, empty storefront") << lookup.arg("us", "ios") << lookup.arg("", "ios");
     const QString suggestions = QStringLiteral("keywords/suggestions?term=habit&country=%1&platform=%2");

@@ -19,7 +19,9 @@
 //   - an app ranks only for terms its listing is about (its keywords and genre);
 //   - research's figures date from the walk's day;
 //   - a ranking's total is what its list holds (ranking keywords and reverse lookup);
-//   - a competitor added from a page reads as its store app does in research and reverse lookup.
+//   - a competitor added from a page reads as its store app does in research and reverse lookup;
+//   - an app has one rating in a storefront on every route that shows it, and the store search
+//     for its name finds it.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
@@ -34,6 +36,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -527,6 +530,83 @@ private slots:
         QVERIFY2(walk.trackedApps().size() > 30, "the walk saw the demo");
         const QStringList violations = ranking_relations::kRelations[relation].check(walk);
         QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
+        QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+
+    // An app has one rating in a storefront: the ranking of a term, research's competitors, reverse
+    // lookup of its id, the store search by its name (which finds it) and, once it is tracked, its
+    // page and the apps list give the same average and count, for every app the first places of the
+    // demo's keywords' rankings hold.
+    void anAppHasOneRatingOnEveryRoute_data()
+    {
+        QTest::addColumn<bool>("realToday");
+        QTest::newRow("a fixed day") << false;
+        QTest::newRow("the real today") << true;
+    }
+    void anAppHasOneRatingOnEveryRoute()
+    {
+        QFETCH(bool, realToday);
+        testsupport::RouteWalk walk(realToday);
+        QStringList violations;
+        QSet<QString> terms, seen;
+        int compared = 0;
+        const auto ratingOf = [](const QJsonValue &app) {
+            return QStringLiteral("%1 (%2 ratings)").arg(testsupport::answerText(app[QLatin1String("rating")]), testsupport::answerText(app[QLatin1String("rating_count")]));
+        };
+        for (const QJsonValue &a : walk.trackedApps()) {
+            const QJsonArray keywords = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray();
+            const QString platform = a[QLatin1String("platform")].toString();
+            if (keywords.isEmpty() || terms.size() >= 6)
+                continue;
+            const QString term = keywords.first()[QLatin1String("term")].toString();
+            const QString country = keywords.first()[QLatin1String("country")].toString();
+            if (terms.contains(platform + country + term))
+                continue;
+            terms.insert(platform + country + term);
+            QHash<QString, QJsonObject> competitors;
+            for (const QJsonValue &c : walk.research(term, country, platform)[QLatin1String("competitors")].toArray())
+                competitors.insert(c[QLatin1String("store_id")].toString(), c.toObject());
+            const QJsonArray ranking = walk.ranking(term, country, platform);
+            for (qsizetype i = 0; i < std::min<qsizetype>(ranking.size(), 10); ++i) {
+                const QJsonObject app = ranking.at(i).toObject();
+                const QString storeId = app[QLatin1String("store_id")].toString();
+                if (seen.contains(platform + country + storeId))
+                    continue;
+                seen.insert(platform + country + storeId);
+                const QString name = app[QLatin1String("name")].toString();
+                const QString rated = ratingOf(app);
+                const QString what = QStringLiteral("%1 (%2, %3), %4 in the ranking of \"%5\"").arg(name, platform, country, rated, term);
+                QList<std::pair<QString, QJsonValue>> shown;
+                if (competitors.contains(storeId))
+                    shown.append({QStringLiteral("research's competitors"), competitors.value(storeId)});
+                const QJsonObject ref{{QStringLiteral("store_id"), storeId}, {QStringLiteral("platform"), platform}, {QStringLiteral("country"), country}};
+                shown.append({QStringLiteral("reverse lookup"), walk.get(walk.reverseLookupPath(ref))[QLatin1String("selected_app")]});
+                QJsonValue found;
+                for (const QJsonValue &r : walk.get(QStringLiteral("apps?q=%1&country=%2&platform=%3")
+                                                        .arg(QString::fromUtf8(QUrl::toPercentEncoding(name)), country, platform))[QLatin1String("search_results")].toArray())
+                    if (r[QLatin1String("store_id")].toString() == storeId)
+                        found = r;
+                if (found.isUndefined())
+                    violations << what + QStringLiteral(": the store search for its name does not find it");
+                else
+                    shown.append({QStringLiteral("the store search for its name"), found});
+                QJsonObject track{{QStringLiteral("platform"), platform}, {QStringLiteral("country"), country}};
+                track.insert(platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id"),
+                             platform == QLatin1String("android") ? QJsonValue(storeId) : QJsonValue(storeId.toLongLong()));
+                const qint64 id = walk.write("POST", QStringLiteral("apps"), track).body[QLatin1String("tracked_app")][QLatin1String("id")].toInteger();
+                walk.forget();
+                shown.append({QStringLiteral("its page"), walk.page(id)[QLatin1String("tracked_app")]});
+                for (const QJsonValue &t : walk.trackedApps())
+                    if (t[QLatin1String("id")].toInteger() == id)
+                        shown.append({QStringLiteral("the apps list"), t});
+                for (const auto &[route, other] : shown) {
+                    ++compared;
+                    if (other[QLatin1String("rating")] != app[QLatin1String("rating")] || (other.toObject().contains(QLatin1String("rating_count")) && other[QLatin1String("rating_count")] != app[QLatin1String("rating_count")]))
+                        violations << QStringLiteral("%1: %2 on %3").arg(what, ratingOf(other), route);
+                }
+            }
+        }
+        QVERIFY2(terms.size() >= 4 && compared > 100, qPrintable(QStringLiteral("%1 terms, %2 comparisons").arg(terms.size()).arg(compared)));
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
     }
 
