@@ -76,8 +76,9 @@ std::optional<qint64> wholeNumberOf(const QString &text, qint64 lo, qint64 hi)
     static const QRegularExpression digits = wholeText("0|[1-9][0-9]{0,17}");
     if (!digits.match(text).hasMatch())
         return std::nullopt;
-    const qint64 n = text.toLongLong();
-    if (n < lo || n > hi)
+    bool fits = false;  // nineteen digits may pass the largest whole number of 64 bits
+    const qint64 n = text.toLongLong(&fits);
+    if (!fits || n < lo || n > hi)
         return std::nullopt;
     return n;
 }
