@@ -29,14 +29,6 @@ using analytics::Install;
 using analytics::Journey;
 using analytics::Milestone;
 
-QHash<QString, QString> funnelsQueryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 // The row key under which the funnel finds the app's own listing changes.
 const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
 
@@ -538,7 +530,7 @@ namespace {
 
 Reply funnelOptions(Api &api, const Call &call, const Row &inbox)
 {
-    const QHash<QString, QString> query = funnelsQueryOf(call);
+    const QHash<QString, QString> query = analyticsQueryOf(call);
     QStringList asked;
     for (int i = 0; query.contains(QStringLiteral("events[%1]").arg(i)); ++i)
         asked.append(query.value(QStringLiteral("events[%1]").arg(i)));
@@ -693,7 +685,7 @@ QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, QLi
 
 Reply compare(Api &api, const Call &call, const Row &inbox)
 {
-    const QHash<QString, QString> query = funnelsQueryOf(call);
+    const QHash<QString, QString> query = analyticsQueryOf(call);
     const QString dimension = query.value(QStringLiteral("dimension"), QStringLiteral("version"));
     static const QStringList kDimensions = {"version", "variant", "platform", "country"};
     if (!kDimensions.contains(dimension))
@@ -896,10 +888,10 @@ void registerAnalyticsFunnelRoutes(Api &api)
     });
     funnelsRoute(
         api, "GET", QStringLiteral("analytics/:id/funnel"), QStringLiteral("funnel"),
-        [](Api &a, const Call &call, const Row &inbox) { return Reply::json(funnelReportJson(a, inbox, funnelsQueryOf(call))); },
+        [](Api &a, const Call &call, const Row &inbox) { return Reply::json(funnelReportJson(a, inbox, analyticsQueryOf(call))); },
         &funnelAddListingChanges);
     funnelsRoute(api, "GET", QStringLiteral("analytics/:id/custom-funnel"), QStringLiteral("custom-funnel"), [](Api &a, const Call &call, const Row &inbox) {
-        const auto result = customFunnelReportJson(a, inbox, funnelsQueryOf(call));
+        const auto result = customFunnelReportJson(a, inbox, analyticsQueryOf(call));
         if (const QString *message = std::get_if<QString>(&result))
             return Reply::validation(QJsonObject{{"definition", QJsonArray{*message}}}, *message);
         return Reply::json(std::get<QJsonObject>(result));

@@ -67,6 +67,8 @@ QString askedSpelling(Asked kind, const QString &text)
 {
     if (kind == Asked::offset || kind == Asked::limit)
         return text;
+    if (kind == Asked::filterValue)
+        return text.trimmed();
     return text.trimmed().toLower();
 }
 
@@ -129,6 +131,8 @@ std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const 
         if (wholeNumberOf(value, 1, kMaxPageSize))
             return std::nullopt;
         return countRangeMessage(kind);
+    case Asked::filterValue:
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -26,6 +26,7 @@ enum class Asked {
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
+    filterValue,    // a value a report is narrowed by or asked about (a version, an experiment's arm, an event, a property): any text, its case kept
 };
 
 struct AskedItem {
@@ -59,7 +60,8 @@ private:
 };
 
 // A value of `kind` as the service keeps it: trimmed, and in lower case for the kinds written in
-// any case (all but the numbers), so that "US", " us" and "us" read the same.
+// any case (all but the numbers and the filter values), so that "US", " us" and "us" read the
+// same. The numbers are read as written (no space or sign passes).
 QString askedSpelling(Asked kind, const QString &text);
 
 // Why `value` (as askedSpelling() writes it) is not one of `kind` for the caller of `call`; nothing

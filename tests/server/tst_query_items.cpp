@@ -31,6 +31,8 @@ private slots:
     void spellingsOfOneValueAnswerAlike();
     void aValueIsKeptAsItWasChecked_data();
     void aValueIsKeptAsItWasChecked();
+    void analyticsFilterValuesReadTrimmed_data();
+    void analyticsFilterValuesReadTrimmed();
     void everyRouteOffersTheSameStorefronts();
     void aListRowOutlivesTheAppOfItsStorefront();
 };
@@ -530,6 +532,55 @@ void TestQueryItems::spellingsOfOneValueAnswerAlike()
     const DemoAnswer b = demo.ask("GET", spelled);
     QVERIFY2(a.status == 200, qPrintable(shown(a)));
     QVERIFY2(b.status == a.status && b.body == a.body, qPrintable(plain + QLatin1Char(' ') + shown(a) + QLatin1Char('\n') + spelled + QLatin1Char(' ') + shown(b)));
+}
+
+// Every value an analytics report is narrowed by or asked about reads as the gate's check
+// accepted it, trimmed: padded, it answers as it does plain (the filters' echo included). The
+// values are those the app's filter options offer.
+void TestQueryItems::analyticsFilterValuesReadTrimmed_data()
+{
+    QTest::addColumn<QString>("route");  // {version}, {experiment}, {variant}, {other variant}, {uprop}, {uval}, {event}: the options' values
+    QTest::newRow("funnel, version") << "analytics/{analytics}/funnel?version={version}";
+    QTest::newRow("funnel, experiment and arm") << "analytics/{analytics}/funnel?experiment={experiment}&variant={variant}";
+    QTest::newRow("events, user property") << "analytics/{analytics}/events?uprop={uprop}&uval={uval}";
+    QTest::newRow("events, breakdown of an event") << "analytics/{analytics}/events?event={event}";
+    QTest::newRow("activity, did an event") << "analytics/{analytics}/activity?did={event}";
+    QTest::newRow("retention, didn't do an event") << "analytics/{analytics}/retention?didnt={event}";
+    QTest::newRow("paywall, version") << "analytics/{analytics}/paywall?version={version}";
+    QTest::newRow("compare, the arms") << "analytics/{analytics}/compare?dimension=variant&experiment={experiment}&a={variant}&b={other variant}";
+    QTest::newRow("custom funnel, a step's event") << "analytics/{analytics}/custom-funnel?steps%5B0%5D%5Bevent%5D=app_open&steps%5B1%5D%5Bevent%5D={event}";
+    QTest::newRow("paths, from an event") << "analytics/{analytics}/paths?event={event}";
+}
+
+void TestQueryItems::analyticsFilterValuesReadTrimmed()
+{
+    QFETCH(QString, route);
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer options = demo.ask("GET", QStringLiteral("analytics/{analytics}/options"));
+    QVERIFY2(options.status == 200, qPrintable(shown(options)));
+    const QJsonObject filters = options.body[QLatin1String("filters")].toObject();
+    const QJsonObject experiment = filters[QLatin1String("experiments")][0].toObject();
+    const QJsonObject property = options.body[QLatin1String("segment")][QLatin1String("user_props")][0].toObject();
+    const QHash<QString, QString> values{{QStringLiteral("{version}"), filters[QLatin1String("versions")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{experiment}"), experiment[QLatin1String("experiment")].toString()},
+                                         {QStringLiteral("{variant}"), experiment[QLatin1String("variants")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{other variant}"), experiment[QLatin1String("variants")][1][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{uprop}"), property[QLatin1String("key")].toString()},
+                                         {QStringLiteral("{uval}"), property[QLatin1String("values")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{event}"), QStringLiteral("purchase")}};
+    QString plain = route, padded = route;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!route.contains(it.key()))
+            continue;
+        QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+        plain.replace(it.key(), it.value());
+        padded.replace(it.key(), QStringLiteral("%20") + it.value() + QStringLiteral("%20"));
+    }
+    const DemoAnswer a = demo.ask("GET", plain);
+    const DemoAnswer b = demo.ask("GET", padded);
+    QVERIFY2(a.status == 200, qPrintable(plain + u' ' + shown(a)));
+    QVERIFY2(b.status == a.status && b.body == a.body, qPrintable(plain + u' ' + shown(a) + u'\n' + padded + u' ' + shown(b)));
 }
 
 namespace {
