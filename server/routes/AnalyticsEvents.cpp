@@ -451,9 +451,11 @@ std::variant<AlertInput, Reply> readAlertBody(const QJsonObject &body)
     in.event = body.value(QStringLiteral("event")).toString().trimmed();
     if (in.event.isEmpty())
         errors.insert(QStringLiteral("event"), QJsonArray{QStringLiteral("Choose an event.")});
-    in.kind = body.value(QStringLiteral("kind")).toString();
-    if (in.kind != QLatin1String("drop") && in.kind != QLatin1String("spike") && in.kind != QLatin1String("stopped"))
-        errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose drop, spike or stopped.")});
+    static const Choices kinds{{QStringLiteral("drop"), QStringLiteral("spike"), QStringLiteral("stopped")}, QStringLiteral("Choose drop, spike or stopped.")};
+    const Checked<QString> kind = askedFieldChoice(body, "kind", kinds);
+    in.kind = kind ? *kind : QString();
+    if (in.kind.isEmpty())
+        errors.insert(QStringLiteral("kind"), QJsonArray{kinds.message});
     in.enabled = body.value(QStringLiteral("enabled")).toBool(true);
     const QJsonValue t = body.value(QStringLiteral("threshold_percent"));
     if (in.kind == QLatin1String("drop") || in.kind == QLatin1String("spike")) {

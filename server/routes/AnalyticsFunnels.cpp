@@ -415,7 +415,8 @@ struct CustomStep {
 
 std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query)
 {
-    const QString windowKey = query.value(QStringLiteral("window"), QStringLiteral("7d"));
+    // A choice of a closed list, in any case ("7D" is "7d").
+    const QString windowKey = query.value(QStringLiteral("window"), QStringLiteral("7d")).toLower();
     const CustomWindow *window = nullptr;
     for (const CustomWindow &w : kCustomWindows)
         if (windowKey == QLatin1String(w.key))
@@ -686,11 +687,12 @@ QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, QLi
 Reply compare(Api &api, const Call &call, const Row &inbox)
 {
     const QHash<QString, QString> query = analyticsQueryOf(call);
-    const QString dimension = query.value(QStringLiteral("dimension"), QStringLiteral("version"));
-    static const QStringList kDimensions = {"version", "variant", "platform", "country"};
-    if (!kDimensions.contains(dimension))
-        return Reply::validation(QJsonObject{{"dimension", QJsonArray{QStringLiteral("Compare by version, variant, platform or country.")}}},
-                                 QStringLiteral("Compare by version, variant, platform or country."));
+    static const Choices kDimensions{{QStringLiteral("version"), QStringLiteral("variant"), QStringLiteral("platform"), QStringLiteral("country")},
+                                     QStringLiteral("Compare by version, variant, platform or country.")};
+    const Checked<QString> asked = askedQueryChoice(call, "dimension", kDimensions, QStringLiteral("version"));
+    if (!asked)
+        return asked.refusal();
+    const QString dimension = *asked;
     const FunnelsContext c = funnelsContext(api, inbox);
     analytics::Filter f = analytics::Filter::fromQuery(query, c.today, 30);
     QJsonObject answer{{"dimension", dimension}};

@@ -243,8 +243,7 @@ QHash<QString, QString> analyticsQueryOf(const Call &call)
             continue;
         }
         const Asked kind = key == QLatin1String("platform") ? Asked::storePlatform : key == QLatin1String("country") ? Asked::country : Asked::filterValue;
-        if (const QString spelled = askedSpelling(kind, value); !spelled.isEmpty())
-            out.insert(key, spelled);
+        out.insert(key, askedSpelling(kind, value));
     }
     return out;
 }

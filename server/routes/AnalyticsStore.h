@@ -109,8 +109,8 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
 
 // The query of a report route as the gate accepted it, each item spelled as askedSpelling()
 // writes its kind: "platform" and "country" in lower case, the days and the page cursor as sent
-// (they are read as written), every other value trimmed; an item empty then is left out, as the
-// route's default.
+// (they are read as written), every other value trimmed (so that one blank reads as empty, which
+// the reports take as no filter).
 QHash<QString, QString> analyticsQueryOf(const Call &call);
 
 // Registers a route below "analytics/{id}/" whose handler runs after the gate above.
