@@ -137,47 +137,40 @@ private slots:
         const qint64 inbox = env.inboxNamed(app);
         const QString list = QStringLiteral("analytics/%1/installs").arg(inbox);
         const QString day = env.today().toString(Qt::ISODate);
-        // Every row of the list as it stands, by id, with when it was last seen; and its first
-        // page, the one shown before the rows move.
+        // The rows of the list as it stands (its first 400 or so), by id, with when each was last
+        // seen.
+        const auto rowsNow = [&] {
+            QHash<qint64, QString> seen;
+            for (QJsonObject page = env.get(list);;) {
+                for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
+                    seen.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("last_seen_at")].toString());
+                if (!page[QLatin1String("next_before")].isString() || seen.size() > 400)
+                    return seen;
+                page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+            }
+        };
+        // The list, and its first page, as shown before the rows move.
         env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:05:00Z"));
+        const QHash<qint64, QString> lastSeenAt = rowsNow();
         const QJsonObject first = env.get(list);
-        QHash<qint64, QString> lastSeenAt;
-        for (QJsonObject page = first;;) {
-            for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
-                lastSeenAt.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("last_seen_at")].toString());
-            if (!page[QLatin1String("next_before")].isString() || lastSeenAt.size() > 400)
-                break;
-            page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
-        }
         QVERIFY(first[QLatin1String("next_before")].isString());
         // Twenty minutes of live events later, the next pages.
         env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:25:00Z"));
         QHash<qint64, int> listed;
-        QHash<qint64, QString> lastSeenLater;
         for (const QJsonValue &r : first[QLatin1String("installs")].toArray())
             ++listed[r[QLatin1String("id")].toInteger()];
-        QString lastOfFirst = first[QLatin1String("installs")].toArray().last()[QLatin1String("last_seen_at")].toString();
+        const QString lastOfFirst = first[QLatin1String("installs")].toArray().last()[QLatin1String("last_seen_at")].toString();
         for (QJsonObject page = first; page[QLatin1String("next_before")].isString() && listed.size() <= 400;) {
             page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
-            for (const QJsonValue &r : page[QLatin1String("installs")].toArray()) {
+            for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
                 ++listed[r[QLatin1String("id")].toInteger()];
-                lastSeenLater.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("last_seen_at")].toString());
-            }
         }
         QStringList repeated, skipped;
         for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
             if (*it > 1)
                 repeated << QString::number(it.key());
         // A row below the first page's last one that was seen no later since is on a later page.
-        const QJsonObject now = env.get(list);
-        QHash<qint64, QString> seenNow;
-        for (QJsonObject page = now;;) {
-            for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
-                seenNow.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("last_seen_at")].toString());
-            if (!page[QLatin1String("next_before")].isString() || seenNow.size() > 400)
-                break;
-            page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
-        }
+        const QHash<qint64, QString> seenNow = rowsNow();
         int moved = 0;
         for (auto it = lastSeenAt.constBegin(); it != lastSeenAt.constEnd(); ++it) {
             const bool stayed = seenNow.value(it.key()) == *it;
