@@ -20,14 +20,6 @@ namespace standin {
 
 namespace {
 
-QHash<QString, QString> queryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 QJsonArray optionList(const QList<analytics::OptionCount> &list)
 {
     QJsonArray out;
@@ -173,7 +165,7 @@ Reply enable(Api &api, const Call &call)
 Reply optionsAnswer(Api &api, const Call &call, const Row &inbox, int defaultDays)
 {
     const QDate today = analyticsToday(api);
-    const analytics::Filter f = analytics::Filter::fromQuery(queryOf(call), today, defaultDays);
+    const analytics::Filter f = analytics::Filter::fromQuery(analyticsQueryOf(call), today, defaultDays);
     const analytics::Options o = analytics::optionsFor(analyticsShape(inbox), f, today, analyticsNowSecond(api));
     QJsonArray experiments;
     for (const auto &[name, arms] : o.experiments)

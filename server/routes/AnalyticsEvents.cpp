@@ -42,14 +42,6 @@ const QSet<QString> &standardEventNames()
 const QList<qint64> kDropThresholds{10, 25, 50, 75, 100};
 const QList<qint64> kSpikeThresholds{10, 50, 100, 200, 500, 1000};
 
-QHash<QString, QString> eventsQueryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 // The props one event carried: the simulator's, and a "trail" on most shares (over 20 values).
 QHash<QString, QString> eventPropsOf(const analytics::Install &in, const analytics::Event &e)
 {
@@ -214,7 +206,7 @@ QJsonObject breakdownJson(const EventsScope &s, const QString &event, std::optio
 
 Reply eventsList(Api &api, const Call &call, const Row &inbox)
 {
-    const QHash<QString, QString> query = eventsQueryOf(call);
+    const QHash<QString, QString> query = analyticsQueryOf(call);
     const analytics::Filter filter = analytics::Filter::fromQuery(query, analyticsToday(api), 30);
     const EventsScope s = eventsScope(api, inbox, filter);
 
@@ -262,9 +254,9 @@ Reply eventsList(Api &api, const Call &call, const Row &inbox)
                     {"events", events}};
     if (s.window)
         out.insert(QStringLiteral("installs_window"), dayRangeJson(s.window->first, s.window->second));
-    if (const auto event = call.query("event"); event && !event->isEmpty()) {
-        const auto prop = call.query("prop");
-        out.insert(QStringLiteral("breakdown"), breakdownJson(s, *event, prop && !prop->isEmpty() ? prop : std::nullopt));
+    if (const QString event = query.value(QStringLiteral("event")); !event.isEmpty()) {
+        const QString prop = query.value(QStringLiteral("prop"));
+        out.insert(QStringLiteral("breakdown"), breakdownJson(s, event, prop.isEmpty() ? std::nullopt : std::optional<QString>(prop)));
     }
     return Reply::json(out);
 }
@@ -275,7 +267,7 @@ Reply eventsAdoption(Api &api, const Call &call, const Row &inbox)
 {
     const QDate today = analyticsToday(api);
     const int now = analyticsNowSecond(api);
-    const analytics::Filter filter = analytics::Filter::fromQuery(eventsQueryOf(call), today, 30);
+    const analytics::Filter filter = analytics::Filter::fromQuery(analyticsQueryOf(call), today, 30);
     const analytics::AppShape shape = analyticsShape(inbox);
     const double scale = analytics::sampleScale(shape);
     qint64 cohort = 0;
@@ -315,12 +307,13 @@ Reply eventsAdoption(Api &api, const Call &call, const Row &inbox)
 
 Reply propTrend(Api &api, const Call &call, const Row &inbox)
 {
-    const auto event = call.query("event");
-    const auto prop = call.query("prop");
-    if (!event || event->isEmpty() || !prop || prop->isEmpty())
+    const QHash<QString, QString> query = analyticsQueryOf(call);
+    const QString event = query.value(QStringLiteral("event"));
+    const QString prop = query.value(QStringLiteral("prop"));
+    if (event.isEmpty() || prop.isEmpty())
         return Reply::validation(QJsonObject{{"prop", QJsonArray{QStringLiteral("Choose an event and a prop.")}}}, QStringLiteral("Choose an event and a prop."));
-    const analytics::Filter filter = analytics::Filter::fromQuery(eventsQueryOf(call), analyticsToday(api), 30);
-    QJsonObject out = analyticsPropTrendJson(api, inbox, *event, *prop, filter);
+    const analytics::Filter filter = analytics::Filter::fromQuery(query, analyticsToday(api), 30);
+    QJsonObject out = analyticsPropTrendJson(api, inbox, event, prop, filter);
     if (api.setting(QStringLiteral("analytics.prop_trend_lists")) == QLatin1String("1")) {
         // The same days with their values by position.
         QStringList order;
@@ -458,9 +451,11 @@ std::variant<AlertInput, Reply> readAlertBody(const QJsonObject &body)
     in.event = body.value(QStringLiteral("event")).toString().trimmed();
     if (in.event.isEmpty())
         errors.insert(QStringLiteral("event"), QJsonArray{QStringLiteral("Choose an event.")});
-    in.kind = body.value(QStringLiteral("kind")).toString();
-    if (in.kind != QLatin1String("drop") && in.kind != QLatin1String("spike") && in.kind != QLatin1String("stopped"))
-        errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose drop, spike or stopped.")});
+    static const Choices kinds{{QStringLiteral("drop"), QStringLiteral("spike"), QStringLiteral("stopped")}, QStringLiteral("Choose drop, spike or stopped.")};
+    const Checked<QString> kind = askedFieldChoice(body, "kind", kinds);
+    in.kind = kind ? *kind : QString();
+    if (in.kind.isEmpty())
+        errors.insert(QStringLiteral("kind"), QJsonArray{kinds.message});
     in.enabled = body.value(QStringLiteral("enabled")).toBool(true);
     const QJsonValue t = body.value(QStringLiteral("threshold_percent"));
     if (in.kind == QLatin1String("drop") || in.kind == QLatin1String("spike")) {

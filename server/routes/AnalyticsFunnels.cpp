@@ -29,14 +29,6 @@ using analytics::Install;
 using analytics::Journey;
 using analytics::Milestone;
 
-QHash<QString, QString> funnelsQueryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 // The row key under which the funnel finds the app's own listing changes.
 const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
 
@@ -165,19 +157,24 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
     return v.isEmpty() ? demoDefault : v == QLatin1String("1");
 }
 
-// Every download the app's store reported for the period's days, read from the store's one record
-// of them: the series of the app's page (App Store first-time downloads over all devices, Google
-// Play user installs) over the days it holds within the period. A country keeps its share of
-// them as the page's markets table splits the store's last 30 days (a country the store does not
-// list reads 0); no other filter applies. None when the app's page shows no store figures (not
-// the user's app, a store not connected or still syncing). funnelAddListingChanges() put what
-// the page's panel is made of in the row. With the sum goes the last day it holds: the store has
-// not yet reported the days after it.
+// Every download the app's store reported for the days of the period on which the analytics
+// collected too (`collected`, the days of the funnel's daily series), read from the store's one
+// record of them: the series of the app's page (App Store first-time downloads over all devices,
+// Google Play user installs). The store reports a day once it is over, a few days later on
+// Google Play, and collection may begin after the period's start or end before its end: the
+// downloads are of the days both hold, and the installs they are set beside are those of the same
+// days. A country keeps its share of them as the page's markets table splits the store's last 30
+// days (a country the store does not list reads 0); no other filter applies. None when the app's
+// page shows no store figures (not the user's app, a store not connected or still syncing).
+// funnelAddListingChanges() put what the page's panel is made of in the row.
 struct StoreDownloads {
     double total = 0;
-    QDate through;  // the last day of the period the store reported
+    // The first and the last day both the store and the analytics hold; invalid when they share
+    // none (the total is then 0).
+    QDate from;
+    QDate through;
 };
-std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics::Filter &f)
+std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics::Filter &f, const std::pair<QDate, QDate> &collected)
 {
     if (!inbox.contains(kFunnelStoreAppKey))
         return std::nullopt;
@@ -189,17 +186,19 @@ std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics
         return std::nullopt;
     const bool play = trackedAppPlatform(inbox) == QLatin1String("android");
     const QLatin1String figure = play ? QLatin1String("installs") : QLatin1String("downloads");
-    double total = 0;
-    QDate through = f.from.addDays(-1);
+    const QDate first = std::max(f.from, collected.first);
+    const QDate last = std::min(f.to, collected.second);
+    StoreDownloads out;
     for (const QJsonValue &day : series) {
         const QDate date = QDate::fromString(day[QLatin1String("date")].toString(), Qt::ISODate);
-        if (date >= f.from && date <= f.to) {
-            total += day[figure].toDouble();
-            through = std::max(through, date);
-        }
+        if (!date.isValid() || !first.isValid() || !last.isValid() || date < first || date > last)
+            continue;
+        out.total += day[figure].toDouble();
+        out.from = out.from.isValid() ? std::min(out.from, date) : date;
+        out.through = out.through.isValid() ? std::max(out.through, date) : date;
     }
     if (!f.country)
-        return StoreDownloads{total, through};
+        return out;
     double all = 0, inCountry = 0;
     for (const QJsonValue &row : panel.value(play ? QLatin1String("countries") : QLatin1String("territories")).toArray()) {
         const double n = row[figure].toDouble();
@@ -208,7 +207,8 @@ std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics
         if (code.compare(*f.country, Qt::CaseInsensitive) == 0)
             inCountry += n;
     }
-    return StoreDownloads{all > 0 ? std::round(total * inCountry / all) : 0.0, through};
+    out.total = all > 0 ? std::round(out.total * inCountry / all) : 0.0;
+    return out;
 }
 
 } // namespace
@@ -245,9 +245,12 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                 n += it.value();
         return n;
     };
-    QDate lastDay = std::min(f.to, c.today);
+    QDate collectedThrough = std::min(f.to, c.today);
     if (const auto end = analytics::collectionEndOf(c.shape))
-        lastDay = std::min(lastDay, std::max(*end, f.from));
+        collectedThrough = std::min(collectedThrough, *end);
+    // The daily series holds the period's first day at least (without installs when collection
+    // ended before it).
+    const QDate lastDay = std::max(collectedThrough, std::min(f.from, c.today));
     QDate firstDay = f.from;
     if (c.shape.firstDay && *c.shape.firstDay > firstDay)
         firstDay = std::min(*c.shape.firstDay, lastDay);
@@ -372,14 +375,21 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         out.insert(QStringLiteral("store_downloads"), std::round(counted / 0.85));
     else if (storeShape == QLatin1String("above"))
         out.insert(QStringLiteral("store_downloads"), std::round(counted * 0.8));
-    else if (storeShape.isEmpty())
-        if (const auto downloads = storeDownloadsOf(inbox, f)) {
+    else if (storeShape.isEmpty()) {
+        // The days the analytics collected: from the app's first day of data (the period's first
+        // when it has data from before) to its last (today, or the day collection ended).
+        const std::pair<QDate, QDate> collected{c.shape.firstDay ? std::max(f.from, *c.shape.firstDay) : f.from, collectedThrough};
+        if (const auto downloads = storeDownloadsOf(inbox, f, collected)) {
             out.insert(QStringLiteral("store_downloads"), downloads->total);
-            // The store reports a day once it is over, a few days later on Google Play: the
-            // downloads are of the period's days up to this one, and the installs they are set
-            // beside are those of the same days (the daily installs up to it).
-            out.insert(QStringLiteral("store_downloads_through"), downloads->through.toString(Qt::ISODate));
+            // The days the downloads are of: the installs set beside them are the daily installs
+            // of the same days. Without a day in common the store reported none of the installs'
+            // days, and says nothing of which.
+            if (downloads->from.isValid()) {
+                out.insert(QStringLiteral("store_downloads_from"), downloads->from.toString(Qt::ISODate));
+                out.insert(QStringLiteral("store_downloads_through"), downloads->through.toString(Qt::ISODate));
+            }
         }
+    }
     return out;
 }
 
@@ -405,7 +415,8 @@ struct CustomStep {
 
 std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query)
 {
-    const QString windowKey = query.value(QStringLiteral("window"), QStringLiteral("7d"));
+    // A choice of a closed list, in any case ("7D" is "7d").
+    const QString windowKey = query.value(QStringLiteral("window"), QStringLiteral("7d")).toLower();
     const CustomWindow *window = nullptr;
     for (const CustomWindow &w : kCustomWindows)
         if (windowKey == QLatin1String(w.key))
@@ -520,7 +531,7 @@ namespace {
 
 Reply funnelOptions(Api &api, const Call &call, const Row &inbox)
 {
-    const QHash<QString, QString> query = funnelsQueryOf(call);
+    const QHash<QString, QString> query = analyticsQueryOf(call);
     QStringList asked;
     for (int i = 0; query.contains(QStringLiteral("events[%1]").arg(i)); ++i)
         asked.append(query.value(QStringLiteral("events[%1]").arg(i)));
@@ -675,12 +686,13 @@ QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, QLi
 
 Reply compare(Api &api, const Call &call, const Row &inbox)
 {
-    const QHash<QString, QString> query = funnelsQueryOf(call);
-    const QString dimension = query.value(QStringLiteral("dimension"), QStringLiteral("version"));
-    static const QStringList kDimensions = {"version", "variant", "platform", "country"};
-    if (!kDimensions.contains(dimension))
-        return Reply::validation(QJsonObject{{"dimension", QJsonArray{QStringLiteral("Compare by version, variant, platform or country.")}}},
-                                 QStringLiteral("Compare by version, variant, platform or country."));
+    const QHash<QString, QString> query = analyticsQueryOf(call);
+    static const Choices kDimensions{{QStringLiteral("version"), QStringLiteral("variant"), QStringLiteral("platform"), QStringLiteral("country")},
+                                     QStringLiteral("Compare by version, variant, platform or country.")};
+    const Checked<QString> asked = askedQueryChoice(call, "dimension", kDimensions, QStringLiteral("version"));
+    if (!asked)
+        return asked.refusal();
+    const QString dimension = *asked;
     const FunnelsContext c = funnelsContext(api, inbox);
     analytics::Filter f = analytics::Filter::fromQuery(query, c.today, 30);
     QJsonObject answer{{"dimension", dimension}};
@@ -878,10 +890,10 @@ void registerAnalyticsFunnelRoutes(Api &api)
     });
     funnelsRoute(
         api, "GET", QStringLiteral("analytics/:id/funnel"), QStringLiteral("funnel"),
-        [](Api &a, const Call &call, const Row &inbox) { return Reply::json(funnelReportJson(a, inbox, funnelsQueryOf(call))); },
+        [](Api &a, const Call &call, const Row &inbox) { return Reply::json(funnelReportJson(a, inbox, analyticsQueryOf(call))); },
         &funnelAddListingChanges);
     funnelsRoute(api, "GET", QStringLiteral("analytics/:id/custom-funnel"), QStringLiteral("custom-funnel"), [](Api &a, const Call &call, const Row &inbox) {
-        const auto result = customFunnelReportJson(a, inbox, funnelsQueryOf(call));
+        const auto result = customFunnelReportJson(a, inbox, analyticsQueryOf(call));
         if (const QString *message = std::get_if<QString>(&result))
             return Reply::validation(QJsonObject{{"definition", QJsonArray{*message}}}, *message);
         return Reply::json(std::get<QJsonObject>(result));

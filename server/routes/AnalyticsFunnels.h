@@ -13,8 +13,10 @@ namespace standin {
 
 // The onboarding funnel ("analytics/{id}/funnel") of an inbox for the query's period and filters.
 //
-// Its store downloads are the store's own record (the series of the app's page). Settings that
-// steer it (tests):
+// Its store downloads are the store's own record (the series of the app's page) over the days of
+// the period that the store reported and the analytics collected, named by their first and last
+// day ("store_downloads_from", "store_downloads_through"); 0, without days, when the two have no
+// day in common. Settings that steer it (tests):
 //   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the funnel's installs,
 //                                       in place of the store's record
 //   "analytics.funnel.optional"         "0": without the plan step (optional, seen by one experiment

@@ -20,14 +20,6 @@ namespace standin {
 
 namespace {
 
-QHash<QString, QString> overviewQueryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 QString overviewDay(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QJsonValue overviewStoredJson(const QVariant &text)
@@ -409,7 +401,7 @@ void registerAnalyticsOverviewRoutes(Api &api)
     });
 
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), false, [](Api &a, const Call &call, const Row &inbox) {
-        const QHash<QString, QString> query = overviewQueryOf(call);
+        const QHash<QString, QString> query = analyticsQueryOf(call);
         return analyticsCompute(a, [&] { return Reply::json(activityReportJson(a, inbox, query)); });
     });
     analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false, &createView);

@@ -32,14 +32,6 @@ double reportsSampleScale(const analytics::AppShape &shape)
     return analytics::sampleScale(shape);
 }
 
-QHash<QString, QString> reportsQueryOf(const Call &call)
-{
-    QHash<QString, QString> out;
-    for (const auto &[k, v] : call.queryItems())
-        out.insert(k, v);
-    return out;
-}
-
 QJsonObject reportsFiltersEcho(const analytics::Filter &f)
 {
     QJsonObject o{{"from", f.from.toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}};
@@ -419,17 +411,17 @@ void registerAnalyticsReportRoutes(Api &api)
         }, Auth::required, Lane::reports);
     };
     route(QStringLiteral("paths"), [](Api &a, const Call &call, const Row &inbox) {
-        return Reply::json(analyticsPathsReportJson(a, inbox, reportsQueryOf(call)));
+        return Reply::json(analyticsPathsReportJson(a, inbox, analyticsQueryOf(call)));
     });
     route(QStringLiteral("retention"), [](Api &a, const Call &call, const Row &inbox) {
         QJsonObject errors;
-        const QJsonObject body = analyticsRetentionReportJson(a, inbox, reportsQueryOf(call), &errors);
+        const QJsonObject body = analyticsRetentionReportJson(a, inbox, analyticsQueryOf(call), &errors);
         if (!errors.isEmpty())
             return Reply::validation(errors, QStringLiteral("The events are not known for this app."));
         return Reply::json(body);
     });
     route(QStringLiteral("paywall"), [](Api &a, const Call &call, const Row &inbox) {
-        return Reply::json(analyticsPaywallReportJson(a, inbox, reportsQueryOf(call)));
+        return Reply::json(analyticsPaywallReportJson(a, inbox, analyticsQueryOf(call)));
     }, &analyticsWithRevenueRows);
 
     // The Overview's cards of pinned paths and retention views answer with the same reports.

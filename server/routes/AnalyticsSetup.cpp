@@ -342,12 +342,13 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
     const qint64 id = setupInboxId(inbox);
     const QJsonObject body = call.body();
     QJsonObject errors;
-    const QJsonValue mode = body.value(QStringLiteral("events_sample_mode"));
+    static const Choices modes{{QStringLiteral("auto"), QStringLiteral("fixed"), QStringLiteral("off")}, QStringLiteral("Choose auto, fixed or off.")};
+    const Checked<QString> sampleMode = askedFieldChoice(body, "events_sample_mode", modes);
+    const QString mode = sampleMode ? *sampleMode : QString();  // empty: unchanged
     const QJsonValue rate = body.value(QStringLiteral("events_sample_rate"));
-    if (!mode.isUndefined() && mode.toString() != QLatin1String("auto") && mode.toString() != QLatin1String("fixed")
-        && mode.toString() != QLatin1String("off"))
-        errors.insert(QStringLiteral("events_sample_mode"), QJsonArray{QStringLiteral("Choose auto, fixed or off.")});
-    if (mode.toString() == QLatin1String("fixed")
+    if (!sampleMode)
+        errors.insert(QStringLiteral("events_sample_mode"), QJsonArray{sampleMode.problem()});
+    if (mode == QLatin1String("fixed")
         && (!rate.isDouble() || rate.toDouble() < minRate(api) - 1e-9 || rate.toDouble() > 1.0))
         errors.insert(QStringLiteral("events_sample_rate"),
                       QJsonArray{QStringLiteral("Choose a share from %1% to 100%.").arg(qRound(minRate(api) * 100))});
@@ -373,14 +374,14 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
     if (body.contains(QStringLiteral("events_accepting")))
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET accepting = ? WHERE id = ?"),
                       {body.value(QStringLiteral("events_accepting")).toBool() ? 1 : 0, id});
-    if (!mode.isUndefined()) {
+    if (!mode.isEmpty()) {
         storeSetupSettingsRow(api, id);
-        const bool fixed = mode.toString() == QLatin1String("fixed");
+        const bool fixed = mode == QLatin1String("fixed");
         api.db().exec(QStringLiteral("UPDATE analytics_setup SET sample_mode = ?, sample_rate = ? WHERE inbox_id = ?"),
-                      {mode.toString(), fixed ? QVariant(rate.toDouble()) : QVariant(), id});
+                      {mode, fixed ? QVariant(rate.toDouble()) : QVariant(), id});
         if (fixed)
             api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ? WHERE id = ?"), {rate.toDouble(), id});
-        else if (mode.toString() == QLatin1String("off"))
+        else if (mode == QLatin1String("off"))
             api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = 1.0 WHERE id = ?"), {id});
     }
     if (body.contains(QStringLiteral("steps"))) {
@@ -463,11 +464,13 @@ Reply revenueWebhook(Api &api, const Call &call, const Row &inbox)
 Reply eraseUsers(Api &api, const Call &call, const Row &inbox)
 {
     const QJsonObject body = call.body();
-    const QString kind = body.value(QStringLiteral("kind")).toString();
+    static const Choices kinds{{QStringLiteral("user"), QStringLiteral("install")}, QStringLiteral("Choose a user id or an install id.")};
+    const Checked<QString> asked = askedFieldChoice(body, "kind", kinds);
+    const QString kind = asked ? *asked : QString();
     const QString value = body.value(QStringLiteral("value")).toString().trimmed();
     QJsonObject errors;
-    if (kind != QLatin1String("user") && kind != QLatin1String("install"))
-        errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose a user id or an install id.")});
+    if (kind.isEmpty())
+        errors.insert(QStringLiteral("kind"), QJsonArray{kinds.message});
     if (value.isEmpty())
         errors.insert(QStringLiteral("value"), QJsonArray{QStringLiteral("Enter the id whose data should go.")});
     if (!errors.isEmpty())

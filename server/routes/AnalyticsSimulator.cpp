@@ -307,20 +307,16 @@ Filter Filter::fromQuery(const QHash<QString, QString> &query, const QDate &toda
     const QDate to = QDate::fromString(query.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
     f.to = to.isValid() ? to : today;
     f.from = from.isValid() ? from : f.to.addDays(1 - defaultDays);
-    auto item = [&](const char *name) -> std::optional<QString> {
-        const QString v = query.value(QString::fromLatin1(name));
+    // Each item reads as the reports' gate checked it: a platform or a country code in lower case
+    // ("US" is "us"), every other value trimmed (" 6.9.0" is "6.9.0"); one that is empty then is
+    // no filter.
+    auto item = [&](const char *name, standin::Asked kind = standin::Asked::filterValue) -> std::optional<QString> {
+        const QString v = standin::askedSpelling(kind, query.value(QString::fromLatin1(name)));
         return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
     };
     f.version = item("version");
-    // A platform or a country code reads as the reports' gate checked it ("US" is "us").
-    auto code = [&](const char *name, standin::Asked kind) {
-        std::optional<QString> v = item(name);
-        if (v)
-            *v = standin::askedSpelling(kind, *v);
-        return v;
-    };
-    f.platform = code("platform", standin::Asked::storePlatform);
-    f.country = code("country", standin::Asked::country);
+    f.platform = item("platform", standin::Asked::storePlatform);
+    f.country = item("country", standin::Asked::country);
     f.experiment = item("experiment");
     f.variant = item("variant");
     f.uprop = item("uprop");

@@ -231,6 +231,20 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
     return std::nullopt;
 }
 
+QHash<QString, QString> analyticsQueryOf(const Call &call)
+{
+    QHash<QString, QString> out;
+    for (const auto &[key, value] : call.queryItems()) {
+        if (key == QLatin1String("from") || key == QLatin1String("to") || key == QLatin1String("before")) {
+            out.insert(key, value);
+            continue;
+        }
+        const Asked kind = key == QLatin1String("platform") ? Asked::storePlatform : key == QLatin1String("country") ? Asked::country : Asked::filterValue;
+        out.insert(key, askedSpelling(kind, value));
+    }
+    return out;
+}
+
 void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, AnalyticsInboxHandler handler)
 {
     Handler h = [&api, route, answersWhileOff, handler](const Call &call) {

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
@@ -107,6 +108,12 @@ void analyticsDelay(Api &api, const QString &route);
 // 422. On success `inbox` holds the row (with analyticsInboxForReports()) and nothing is
 // returned.
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox);
+
+// The query of a report route as the gate accepted it, each item spelled as askedSpelling()
+// writes its kind: "platform" and "country" in lower case, the days and the page cursor as sent
+// (they are read as written), every other value trimmed (so that one blank reads as empty, which
+// the reports take as no filter).
+QHash<QString, QString> analyticsQueryOf(const Call &call);
 
 // Registers a route below "analytics/{id}/" whose handler runs after the gate above.
 using AnalyticsInboxHandler = Reply (*)(Api &, const Call &, const Row &inbox);

@@ -13,6 +13,7 @@
 #include "routes/AnalyticsLiveStream.h"
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <limits>
@@ -293,21 +295,43 @@ QJsonObject installRowJson(qint64 inboxId, const Seen &s, const QDate &today, in
                        {"furthest", furthest}};
 }
 
-QString cursorOf(int position, int page)
+// A page cursor: the sort key and the id of the last row (or event) a page showed, which the
+// next page starts after. Rows are keyed by when they were last seen, and live events move a row
+// up the list as they arrive: a cursor by key lists no row twice and skips none of those that
+// stay below it, where one by position would shift with every row that moves up.
+struct PageKey {
+    QDateTime at;
+    qint64 id = 0;
+};
+QString cursorOf(const PageKey &key)
 {
-    return QString::fromLatin1(QByteArray::number(position).append(':').append(QByteArray::number(page)).toBase64(QByteArray::Base64UrlEncoding));
+    return QString::fromLatin1(QByteArray::number(key.at.toMSecsSinceEpoch()).append('/').append(QByteArray::number(key.id))
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
-std::optional<std::pair<int, int>> readCursor(const QString &text)
+std::optional<PageKey> readCursor(const QString &text)
 {
-    const QList<QByteArray> parts = QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding).split(':');
-    bool ok1 = false, ok2 = false;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QList<QByteArray> parts = decoded.decoded.split('/');
     if (parts.size() != 2)
         return std::nullopt;
-    const int position = parts[0].toInt(&ok1);
-    const int page = parts[1].toInt(&ok2);
-    if (!ok1 || !ok2 || position < 0)
+    const auto number = [](const QByteArray &part) { return wholeNumberOf(QString::fromLatin1(part), 0, std::numeric_limits<qint64>::max()); };
+    const std::optional<qint64> ms = number(parts[0]), id = number(parts[1]);
+    if (!ms || !id)
         return std::nullopt;
-    return std::make_pair(position, page);
+    return PageKey{QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()), *id};
+}
+Reply refusedCursor()
+{
+    return fieldRefusal(QStringLiteral("before"), QStringLiteral("That page cursor is not valid."));
+}
+
+// Whether the installs list shows `s` after the row keyed `key`: the most recently seen first,
+// then the larger id.
+bool listedAfter(const Seen &s, const PageKey &key)
+{
+    return s.lastSeen != key.at ? s.lastSeen < key.at : s.install.id < key.id;
 }
 
 Reply installs(Api &api, const Call &call, const Row &inbox)
@@ -315,6 +339,12 @@ Reply installs(Api &api, const Call &call, const Row &inbox)
     const analytics::AppShape shape = analyticsShape(inbox);
     const QDateTime now = streamNow(api, shape);
     const QString q = call.query("q").value_or(QString()).trimmed();
+    std::optional<PageKey> after;
+    if (const auto before = call.query("before"); before && !before->isEmpty()) {
+        after = readCursor(*before);
+        if (!after)
+            return refusedCursor();
+    }
     const QList<Seen> all = seenInstalls(api, shape, now);
     QList<const Seen *> matching;
     for (const Seen &s : all) {
@@ -324,30 +354,21 @@ Reply installs(Api &api, const Call &call, const Row &inbox)
             if (!byId && !byUser)
                 continue;
         }
+        if (after && !listedAfter(s, *after))
+            continue;
         matching.append(&s);
-    }
-    int position = 0, page = 0;
-    if (const auto before = call.query("before")) {
-        const auto cursor = readCursor(*before);
-        if (!cursor)
-            return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
-        position = cursor->first;
-        page = cursor->second;
-        // Every other page starts again with the last row of the page before it.
-        if (page % 2 == 1 && position > 0)
-            --position;
     }
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
     QJsonArray rows;
-    int next = position;
-    for (; next < matching.size() && rows.size() < kInstallsPageSize; ++next)
-        rows.append(installRowJson(shape.inboxId, *matching[next], today, nowSecond));
+    const qsizetype shown = std::min<qsizetype>(matching.size(), kInstallsPageSize);
+    for (qsizetype i = 0; i < shown; ++i)
+        rows.append(installRowJson(shape.inboxId, *matching[i], today, nowSecond));
     QJsonObject out{{"installs", rows}};
     if (!q.isEmpty())
         out.insert(QStringLiteral("query"), q);
-    if (next < matching.size())
-        out.insert(QStringLiteral("next_before"), cursorOf(next, page + 1));
+    if (shown < matching.size())
+        out.insert(QStringLiteral("next_before"), cursorOf({matching[shown - 1]->lastSeen, matching[shown - 1]->install.id}));
     return Reply::json(out);
 }
 
@@ -418,13 +439,17 @@ Reply install(Api &api, const Call &call, const Row &inbox)
         if (e.at >= keptFrom)
             kept.append(e);
 
-    // Pages of events, newest first; "before" names the first event of the next older page.
+    // Pages of events, newest first; "before" names the oldest event of the page before, which
+    // the next older page ends before (by its key: events drop out of the kept days as they
+    // turn, which would shift a position).
     int end = int(kept.size());  // exclusive, counted from the oldest
-    if (const auto before = call.query("before")) {
-        bool okBefore = false;
-        end = before->toInt(&okBefore);
-        if (!okBefore || end < 0 || end > kept.size())
-            return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
+    if (const auto before = call.query("before"); before && !before->isEmpty()) {
+        const std::optional<PageKey> key = readCursor(*before);
+        if (!key)
+            return refusedCursor();
+        const auto at = std::find_if(kept.cbegin(), kept.cend(), [&](const TimelineEvent &e) { return e.at == key->at && e.id == key->id; });
+        end = at != kept.cend() ? int(at - kept.cbegin())
+                                : int(std::count_if(kept.cbegin(), kept.cend(), [&](const TimelineEvent &e) { return e.at < key->at; }));
     }
     const int start = std::max(0, end - kTimelinePageEvents);
     QJsonArray sessions;
@@ -481,7 +506,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
         note.insert(QStringLiteral("history_starts_at"), isoOf(keptFrom));
     QJsonObject out{{"header", header}, {"sessions", sessions}, {"retention_note", note}, {"session_gap_minutes", kSessionGapMinutes}};
     if (start > 0)
-        out.insert(QStringLiteral("next_before"), QString::number(start));
+        out.insert(QStringLiteral("next_before"), cursorOf({kept[start].at, kept[start].id}));
     return Reply::json(out);
 }
 

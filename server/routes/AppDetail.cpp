@@ -515,11 +515,12 @@ void registerAppDetailRoutes(Api &api)
         const auto app = ownedApp(api, call, call.param(0));
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
-        const auto device = call.query("device");
-        if (device && *device != QLatin1String("all") && *device != QLatin1String("mac") && *device != QLatin1String("mobile"))
-            return Reply::validation(QJsonObject{{QStringLiteral("device"), QJsonArray{QStringLiteral("Unknown device.")}}});
+        static const Choices devices{{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")}, QStringLiteral("Unknown device.")};
+        const Checked<QString> device = askedQueryChoice(call, "device", devices);
+        if (!device)
+            return device.refusal();
         settle(api, *app);
-        return Reply::json(detailJson(api, *app, device));
+        return Reply::json(detailJson(api, *app, device->isEmpty() ? std::nullopt : std::optional<QString>(*device)));
     });
 
     // Keywords typed by the user: split at commas and line breaks.
@@ -615,19 +616,18 @@ void registerAppDetailRoutes(Api &api)
         if (!store)
             return store.refusal();
         const QString &platform = *store;
-        QString storeId = body.value(QStringLiteral("store_id")).toString();
-        if (storeId.isEmpty() && body.contains(QStringLiteral("itunes_id")))
-            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
+        const AskedStoreId asked = askedStoreId(platform, bodyStoreNumber(body), bodyStoreText(body));
+        const QString &storeId = asked.value;
         if (storeId.isEmpty())
-            return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
+            return fieldRefusal(asked.field, QStringLiteral("Name the app to add."));
         if (const auto problem = storeIdProblem(platform, storeId))
-            return fieldRefusal(QStringLiteral("store_id"), *problem);
+            return fieldRefusal(asked.field, *problem);
         // A competitor is another store app, listed once.
         if (platformOf(platform) == platformOf(str(*app, "platform")) && storeId == str(*app, "store_id"))
-            return fieldRefusal(QStringLiteral("store_id"), QStringLiteral("An app can't be its own competitor."));
+            return fieldRefusal(asked.field, QStringLiteral("An app can't be its own competitor."));
         for (const Row &c : api.db().query(QStringLiteral("SELECT platform, store_id FROM tracked_competitors WHERE app_id = ?"), {num(*app, "id")}))
             if (platformOf(str(c, "platform")) == platformOf(platform) && str(c, "store_id") == storeId)
-                return fieldRefusal(QStringLiteral("store_id"), QStringLiteral("This app is already one of your competitors."));
+                return fieldRefusal(asked.field, QStringLiteral("This app is already one of your competitors."));
         // The store app as research, its ranking and reverse lookup name it.
         const QString name = storeApp(api, platform, storeId, str(*app, "country")).value(QStringLiteral("name")).toString();
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),

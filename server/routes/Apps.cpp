@@ -340,11 +340,6 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     return api.db().lastInsertId();
 }
 
-QJsonObject appsFieldError(const char *field, const QString &message)
-{
-    return QJsonObject{{QLatin1String(field), QJsonArray{message}}};
-}
-
 } // namespace
 
 void registerAppsRoutes(Api &api)
@@ -382,14 +377,12 @@ void registerAppsRoutes(Api &api)
         const Checked<QString> platform = askedField(a->db(), call, body, "platform", Asked::storePlatform, QStringLiteral("ios"));
         if (!platform)
             return platform.refusal();
-        QString storeId = body.value(QStringLiteral("store_id")).toString();
-        if (*platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
-            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
+        const AskedStoreId asked = askedStoreId(*platform, bodyStoreNumber(body), bodyStoreText(body));
+        const QString &storeId = asked.value;
         if (storeId.isEmpty())
-            return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
-                                     QStringLiteral("Choose an app to track."));
+            return fieldRefusal(asked.field, QStringLiteral("Choose an app to track."));
         if (const auto problem = storeIdProblem(*platform, storeId))
-            return fieldRefusal(QStringLiteral("store_id"), *problem);
+            return fieldRefusal(asked.field, *problem);
         const Checked<QString> country = askedField(a->db(), call, body, "country", Asked::storefront, QStringLiteral("us"));
         if (!country)
             return country.refusal();

@@ -658,6 +658,15 @@ void appendListedThread(QByteArray &out, const Db::Columns &c, const QHash<qint6
     out.append('}');
 }
 
+// What the conversation list is narrowed by: a status (open by default), and the categories a
+// conversation is filed under (the codes of the inbox's category table).
+const Choices kListStatuses{{QStringLiteral("open"), QStringLiteral("resolved"), QStringLiteral("all")},
+                            QStringLiteral("Choose the status open, resolved or all.")};
+const Choices kThreadStatuses{{QStringLiteral("open"), QStringLiteral("resolved")}, QStringLiteral("The status must be open or resolved.")};
+const Choices kCategories{{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"), QStringLiteral("billing"),
+                           QStringLiteral("other")},
+                          QStringLiteral("Choose the category bug, idea, question, praise, billing or other.")};
+
 // One page of an account's conversations, written out as its rows are read. Reads only: answered
 // beside the other handlers once the account's demo inboxes are known to be in place.
 Reply threadList(Api &api, Db &db, const Call &call)
@@ -675,6 +684,15 @@ Reply threadList(Api &api, Db &db, const Call &call)
     const Checked<std::optional<qint64>> inbox = askedQueryId(call, "inbox", ownInbox, QStringLiteral("This inbox no longer exists."));
     if (!inbox)
         return inbox.refusal();
+    const Checked<QString> status = askedQueryChoice(call, "status", kListStatuses, QStringLiteral("open"));
+    if (!status)
+        return status.refusal();
+    const Checked<QString> category = askedQueryChoice(call, "category", kCategories);
+    if (!category)
+        return category.refusal();
+    const Checked<bool> needsReply = askedQueryFlag(call, "needs_reply");
+    if (!needsReply)
+        return needsReply.refusal();
     // The columns a list row shows (not the context, the longest text of a conversation), in the
     // order appendListedThread() reads them.
     QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
@@ -685,14 +703,11 @@ Reply threadList(Api &api, Db &db, const Call &call)
         sql += QStringLiteral(" AND t.inbox_id = ?");
         params.append(**inbox);
     }
-    const QString status = call.query("status").value_or(QStringLiteral("open"));
-    if (status == QLatin1String("open") || status == QLatin1String("resolved")) {
+    if (*status != QLatin1String("all")) {
         sql += QStringLiteral(" AND t.status = ?");
-        params.append(status);
-    } else if (status != QLatin1String("all")) {
-        return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status is not valid.")}}});
+        params.append(*status);
     }
-    if (const auto category = call.query("category")) {
+    if (!category->isEmpty()) {
         sql += QStringLiteral(" AND t.category = ?");
         params.append(*category);
     }
@@ -700,7 +715,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
         sql += QStringLiteral(" AND t.platform = ?");
         params.append(*platform);
     }
-    if (call.query("needs_reply").value_or(QString()) == QLatin1String("1"))
+    if (*needsReply)
         sql += QStringLiteral(" AND t.needs_reply = 1 AND i.mode <> 'collect'");
     if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
         // Matched as plain text (no pattern characters) over previews, bodies, e-mails, user ids.
@@ -776,13 +791,13 @@ void registerFeedbackInboxRoutes(Api &api)
         const auto owned = ownedThread(*a, call);
         if (!owned)
             return feedbackNotFound();
-        const QString status = call.body().value(QStringLiteral("status")).toString();
-        if (status != QLatin1String("open") && status != QLatin1String("resolved"))
-            return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status must be open or resolved.")}}});
+        const Checked<QString> status = askedFieldChoice(call.body(), "status", kThreadStatuses);
+        if (!status || status->isEmpty())
+            return status ? fieldRefusal(QStringLiteral("status"), kThreadStatuses.message) : status.refusal();
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
         a->db().exec(QStringLiteral("UPDATE fb_threads SET status = ?, needs_reply = CASE WHEN ? = 'resolved' THEN 0 ELSE needs_reply END"
                                     " WHERE id = ?"),
-                     {status, status, id});
+                     {*status, *status, id});
         return detailReply(*a, id);
     });
 

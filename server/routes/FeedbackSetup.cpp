@@ -302,13 +302,16 @@ Reply update(Api &api, const Call &call, qint64 inboxId)
     const QJsonObject body = call.body();
     QJsonObject errors;
     auto fail = [&errors](const char *field, const QString &msg) { errors.insert(QString::fromLatin1(field), QJsonArray{msg}); };
-    const QJsonValue mode = body.value(QStringLiteral("mode"));
-    if (body.contains(QStringLiteral("mode")) && (!mode.isString() || (mode.toString() != QLatin1String("conversation") && mode.toString() != QLatin1String("collect"))))
-        fail("mode", QStringLiteral("The mode must be conversation or collect."));
-    const QJsonValue format = body.value(QStringLiteral("webhook_format"));
-    if (body.contains(QStringLiteral("webhook_format"))
-        && (!format.isString() || !QStringList{QStringLiteral("json"), QStringLiteral("slack"), QStringLiteral("discord")}.contains(format.toString())))
-        fail("webhook_format", QStringLiteral("The format must be json, slack or discord."));
+    static const Choices modes{{QStringLiteral("conversation"), QStringLiteral("collect")}, QStringLiteral("The mode must be conversation or collect.")};
+    static const Choices formats{{QStringLiteral("json"), QStringLiteral("slack"), QStringLiteral("discord")},
+                                 QStringLiteral("The format must be json, slack or discord.")};
+    // Absent or null: as it was.
+    const Checked<QString> mode = askedFieldChoice(body, "mode", modes);
+    if (!mode)
+        fail("mode", mode.problem());
+    const Checked<QString> format = askedFieldChoice(body, "webhook_format", formats);
+    if (!format)
+        fail("webhook_format", format.problem());
     const QJsonValue message = body.value(QStringLiteral("review_request_message"));
     // Both limits count characters as the user sees them, as the client's counters do.
     if (body.contains(QStringLiteral("review_request_message")) && (!message.isString() || graphemeCount(message.toString()) > 600))
@@ -333,16 +336,16 @@ Reply update(Api &api, const Call &call, qint64 inboxId)
     const Row s = setupRow(api, inboxId);
     if (body.contains(QStringLiteral("accepting")))
         api.db().exec(QStringLiteral("UPDATE fb_inboxes SET accepting = ? WHERE id = ?"), {body.value(QStringLiteral("accepting")).toBool() ? 1 : 0, inboxId});
-    if (mode.isString())
-        api.db().exec(QStringLiteral("UPDATE fb_inboxes SET mode = ? WHERE id = ?"), {mode.toString(), inboxId});
+    if (!mode->isEmpty())
+        api.db().exec(QStringLiteral("UPDATE fb_inboxes SET mode = ? WHERE id = ?"), {*mode, inboxId});
     if (body.contains(QStringLiteral("auto_review_request")))
         api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET auto_review_request = ? WHERE inbox_id = ?"),
                       {body.value(QStringLiteral("auto_review_request")).toBool() ? 1 : 0, inboxId});
     if (message.isString())
         api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET review_request_message = ? WHERE inbox_id = ?"),
                       {message.toString().isEmpty() ? QVariant() : QVariant(message.toString()), inboxId});
-    if (format.isString())
-        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_format = ? WHERE inbox_id = ?"), {format.toString(), inboxId});
+    if (!format->isEmpty())
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_format = ? WHERE inbox_id = ?"), {*format, inboxId});
     std::optional<QString> issuedSecret;
     if (url.isString()) {
         if (url.toString().isEmpty()) {

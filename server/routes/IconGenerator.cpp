@@ -9,6 +9,7 @@
 //   "icons.pending_ms" how long a new generation stays pending (default 4000)
 #include "core/Api.h"
 #include "routes/PngWriter.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 
@@ -167,7 +168,8 @@ void registerIconGeneratorRoutes(Api &api)
         const QJsonObject body = call.body();
         const QString appName = body.value(QStringLiteral("app_name")).toString();
         const QString description = body.value(QStringLiteral("description")).toString();
-        const QString style = body.value(QStringLiteral("style")).toString();
+        const Checked<QString> chosen = askedFieldChoice(body, "style", Choices{styles(), QStringLiteral("The selected style is invalid.")});
+        const QString style = chosen ? *chosen : QString();
         QList<std::pair<QString, QString>> errors;
         if (appName.trimmed().isEmpty())
             errors.append({QStringLiteral("app_name"), QStringLiteral("The app name field is required.")});

@@ -335,7 +335,6 @@ Reply putNote(Api &api, const Call &call)
     const QJsonObject body = call.body();
     const QJsonValue locale = body.value(QStringLiteral("locale"));
     const QJsonValue term = body.value(QStringLiteral("term"));
-    const QJsonValue retest = body.value(QStringLiteral("retest"));
     const QJsonValue note = body.value(QStringLiteral("note"));
     if (auto refused = refusedTexts(body, {"note"}, true))
         return *refused;
@@ -344,16 +343,17 @@ Reply putNote(Api &api, const Call &call)
         errors.insert(QStringLiteral("locale"), QJsonArray{QStringLiteral("The locale field is required.")});
     if (!term.isString() || term.toString().isEmpty())
         errors.insert(QStringLiteral("term"), QJsonArray{QStringLiteral("The term field is required.")});
-    if (!retest.isUndefined() && !retest.isNull()
-        && retest.toString() != QLatin1String("retest") && retest.toString() != QLatin1String("skip"))
-        errors.insert(QStringLiteral("retest"), QJsonArray{QStringLiteral("The selected retest is invalid.")});
+    static const Choices retests{{QStringLiteral("retest"), QStringLiteral("skip")}, QStringLiteral("The selected retest is invalid.")};
+    const Checked<QString> retestChoice = askedFieldChoice(body, "retest", retests);
+    if (!retestChoice)
+        errors.insert(QStringLiteral("retest"), QJsonArray{retestChoice.problem()});
     if (!note.isUndefined() && !note.isNull() && !note.isString())
         errors.insert(QStringLiteral("note"), QJsonArray{QStringLiteral("The note must be a string.")});
     else if (note.toString().toUcs4().size() > kNoteLimit)  // counted in characters, not UTF-16 units
         errors.insert(QStringLiteral("note"), QJsonArray{QStringLiteral("The note may not be greater than 500 characters.")});
     if (!errors.isEmpty())
         return Reply::validation(errors);
-    const QVariant retestValue = retest.isString() ? QVariant(retest.toString()) : QVariant();
+    const QVariant retestValue = retestChoice->isEmpty() ? QVariant() : QVariant(*retestChoice);
     const QVariant noteValue = note.isString() && !note.toString().isEmpty() ? QVariant(note.toString()) : QVariant();
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO keyword_history_notes(app_id, locale, term, retest, note) VALUES(?, ?, ?, ?, ?)"),
                   {id, locale.toString(), term.toString(), retestValue, noteValue});

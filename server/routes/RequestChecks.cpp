@@ -68,6 +68,8 @@ QString askedSpelling(Asked kind, const QString &text)
 {
     if (kind == Asked::offset || kind == Asked::limit)
         return text;
+    if (kind == Asked::filterValue)
+        return text.trimmed();
     return text.trimmed().toLower();
 }
 
@@ -77,8 +79,9 @@ std::optional<qint64> wholeNumberOf(const QString &text, qint64 lo, qint64 hi)
     static const QRegularExpression digits = wholeText("0|[1-9][0-9]{0,17}");
     if (!digits.match(text).hasMatch())
         return std::nullopt;
-    const qint64 n = text.toLongLong();
-    if (n < lo || n > hi)
+    bool fits = false;  // nineteen digits may pass the largest whole number of 64 bits
+    const qint64 n = text.toLongLong(&fits);
+    if (!fits || n < lo || n > hi)
         return std::nullopt;
     return n;
 }
@@ -129,6 +132,8 @@ std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const 
         if (wholeNumberOf(value, 1, kMaxPageSize))
             return std::nullopt;
         return countRangeMessage(kind);
+    case Asked::filterValue:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -190,12 +195,48 @@ Checked<std::optional<qint64>> askedQueryId(const Call &call, const char *name, 
                                             const QString &notFound)
 {
     const std::optional<QString> value = call.query(name);
-    if (!value)
+    if (!value || value->isEmpty())
         return std::optional<qint64>();
     const std::optional<qint64> id = wholeNumberOf(*value, 1, kMostStoreNumber);
-    if (!id || !exists(*id))
+    if (!id) {
+        const QString problem = QStringLiteral("The %1 is named by its id, a whole number.").arg(fieldWords(QString::fromLatin1(name)));
+        return {fieldRefusal(QString::fromLatin1(name), problem), problem};
+    }
+    if (!exists(*id))
         return Reply::error(404, notFound);
     return id;
+}
+
+Checked<QString> askedQueryChoice(const Call &call, const char *name, const Choices &choices, const QString &fallback)
+{
+    const std::optional<QString> given = call.query(name);
+    if (!given || given->isEmpty())
+        return fallback;
+    const QString value = given->trimmed().toLower();
+    if (!choices.known.contains(value))
+        return {fieldRefusal(QString::fromLatin1(name), choices.message), choices.message};
+    return value;
+}
+
+Checked<QString> askedFieldChoice(const QJsonObject &body, const char *name, const Choices &choices, const QString &fallback)
+{
+    const QJsonValue given = body.value(QLatin1String(name));
+    if (given.isUndefined() || given.isNull())
+        return fallback;
+    const QString value = given.isString() ? given.toString().trimmed().toLower() : QString();
+    if (!choices.known.contains(value))
+        return {fieldRefusal(QString::fromLatin1(name), choices.message), choices.message};
+    return value;
+}
+
+Checked<bool> askedQueryFlag(const Call &call, const char *name)
+{
+    static const Choices flags{{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("0"), QStringLiteral("false")},
+                               QStringLiteral("Choose 1 (on) or 0 (off).")};
+    const Checked<QString> value = askedQueryChoice(call, name, flags, QStringLiteral("0"));
+    if (!value)
+        return {value.refusal(), value.problem()};
+    return *value == QLatin1String("1") || *value == QLatin1String("true");
 }
 
 std::optional<QString> keptTextProblem(const QString &text, const QString &what, bool multiline)
@@ -427,6 +468,31 @@ std::optional<QString> storeIdProblem(const QString &platform, const QString &st
     if (const auto store = catalogueAppleStore(storeId); store && *store != platform)
         return *store == QLatin1String("mac") ? QStringLiteral("This app is on the Mac App Store.") : QStringLiteral("This app is on the App Store.");
     return std::nullopt;
+}
+
+AskedStoreId askedStoreId(const QString &platform, const std::optional<QString> &itunesId, const std::optional<QString> &storeId)
+{
+    if (platform == QLatin1String("android"))
+        return {storeId.value_or(QString()), QStringLiteral("store_id")};
+    if (itunesId || !storeId)
+        return {itunesId.value_or(QString()), QStringLiteral("itunes_id")};
+    return {*storeId, QStringLiteral("store_id")};
+}
+
+std::optional<QString> bodyStoreNumber(const QJsonObject &body)
+{
+    const QJsonValue v = body.value(QLatin1String("itunes_id"));
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return v.isDouble() ? QString::number(v.toInteger()) : QStringLiteral("?");
+}
+
+std::optional<QString> bodyStoreText(const QJsonObject &body)
+{
+    const QJsonValue v = body.value(QLatin1String("store_id"));
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return v.isString() ? v.toString() : QStringLiteral("?");
 }
 
 } // namespace standin

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -26,6 +27,7 @@ enum class Asked {
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
+    filterValue,    // a value a report is narrowed by or asked about (a version, an experiment's arm, an event, a property): any text, its case kept
 };
 
 struct AskedItem {
@@ -59,7 +61,8 @@ private:
 };
 
 // A value of `kind` as the service keeps it: trimmed, and in lower case for the kinds written in
-// any case (all but the numbers), so that "US", " us" and "us" read the same.
+// any case (all but the numbers and the filter values), so that "US", " us" and "us" read the
+// same. The numbers are read as written (no space or sign passes).
 QString askedSpelling(Asked kind, const QString &text);
 
 // Why `value` (as askedSpelling() writes it) is not one of `kind` for the caller of `call`; nothing
@@ -108,15 +111,49 @@ Checked<qint64> askedQueryNumber(const Call &call, const char *name, Asked kind,
 // is, or when it is empty.
 std::optional<QString> storeIdProblem(const QString &platform, const QString &storeId);
 
+// The store id a request names and the query item or body field it came in, so that a refusal
+// names what the request sent: Google Play names an app by "store_id"; the Apple stores by
+// "itunes_id", or by "store_id" when only that was sent. With neither, the value is empty and the
+// field the store asks for.
+struct AskedStoreId {
+    QString value;
+    QString field;
+};
+AskedStoreId askedStoreId(const QString &platform, const std::optional<QString> &itunesId, const std::optional<QString> &storeId);
+// A body's "itunes_id" (a number, as its text; refusedNumbers() checks its range) and its
+// "store_id" (a text), each when the body holds it in that form; any other form reads as a value
+// no store names an app by.
+std::optional<QString> bodyStoreNumber(const QJsonObject &body);
+std::optional<QString> bodyStoreText(const QJsonObject &body);
+
 // A country code or storefront as the service keeps it: trimmed and in lower case, so "US" and
 // "us" read the same.
 QString countryCode(const QString &code);
 
-// The query item `name`, when present, must name a record `exists` finds among the caller's:
-// anything else (not a whole number as wholeNumberOf() reads one, another account's, nothing) is a
-// 404 with `notFound`. The id it names; nothing when the item is absent.
+// The query item `name`, when given, must name a record `exists` finds among the caller's: a value
+// that is not a whole number as wholeNumberOf() reads one is refused under the item's name (422),
+// one of another account's or of nothing is a 404 with `notFound`. The id it names; nothing when
+// the item is absent or empty (the route's default).
 Checked<std::optional<qint64>> askedQueryId(const Call &call, const char *name, const std::function<bool(qint64)> &exists,
                                             const QString &notFound);
+
+// A value of a closed list (a status, a category, a kind, a mode): one of `known`, each written in
+// lower case. Like a platform or a storefront it is read trimmed and in any case ("ALL" and " all"
+// are "all"), and the route uses and keeps it as the list writes it; anything else is refused
+// with `message`.
+struct Choices {
+    QStringList known;
+    QString message;
+};
+// The query item `name` as one of `choices`: absent or empty, `fallback` (the route's default).
+Checked<QString> askedQueryChoice(const Call &call, const char *name, const Choices &choices, const QString &fallback = {});
+// The body field `name` as one of `choices`: absent or null, `fallback`; anything else that is not
+// a text of one of them (an empty or blank text among them: a body names what is to be kept) is
+// refused under the field's name.
+Checked<QString> askedFieldChoice(const QJsonObject &body, const char *name, const Choices &choices, const QString &fallback = {});
+// The query item `name` as a flag: "1" or "true" is on, "0" or "false" off, in any case and
+// trimmed; absent or empty, off; anything else is refused.
+Checked<bool> askedQueryFlag(const Call &call, const char *name);
 
 // Why a text the user gives to be kept and shown again (a name, a label, a message) can't be kept,
 // as a message about `what` ("The name must not contain control characters."): it holds a control

@@ -201,12 +201,12 @@ QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeI
     return storeApp(api, platform, storeId, country);
 }
 
-// The store id of a request: "store_id" for Google Play, "itunes_id" for the Apple stores.
-QString requestedStoreId(const QString &platform, const std::optional<QString> &itunesId, const std::optional<QString> &storeId)
+// The store id of a request (askedStoreId()), trimmed, with the field it came in.
+AskedStoreId requestedStoreId(const QString &platform, const std::optional<QString> &itunesId, const std::optional<QString> &storeId)
 {
-    if (platform == QLatin1String("android"))
-        return storeId.value_or(QString()).trimmed();
-    return itunesId.value_or(storeId.value_or(QString())).trimmed();
+    AskedStoreId asked = askedStoreId(platform, itunesId, storeId);
+    asked.value = asked.value.trimmed();
+    return asked;
 }
 
 Reply lookup(Api &api, const Call &call)
@@ -216,11 +216,12 @@ Reply lookup(Api &api, const Call &call)
         return store.refusal();
     const QString &platform = store->platform;
     const QString &country = store->country;
-    const QString storeId = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
+    const AskedStoreId asked = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
+    const QString &storeId = asked.value;
     if (storeId.isEmpty())
-        return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")}}});
+        return fieldRefusal(asked.field, QStringLiteral("An app is required."));
     if (const auto problem = storeIdProblem(platform, storeId))
-        return fieldRefusal(QStringLiteral("store_id"), *problem);
+        return fieldRefusal(asked.field, *problem);
     const QString key = storeKey(platform, storeId, country);
     QJsonObject body{{QStringLiteral("country"), country}};
     // An app a ranking lists is always found.
@@ -296,12 +297,13 @@ Reply deepen(Api &api, const Call &call)
         itunes.isDouble() ? std::optional<QString>(QString::number(itunes.toInteger())) : std::nullopt;
     const QJsonValue store = body.value(QStringLiteral("store_id"));
     const std::optional<QString> storeText = store.isString() ? std::optional<QString>(store.toString()) : std::nullopt;
-    const QString storeId = requestedStoreId(platform, itunesText, storeText);
+    const AskedStoreId named = requestedStoreId(platform, itunesText, storeText);
+    const QString &storeId = named.value;
     const Checked<QString> country = askedField(api.db(), call, body, "country", Asked::storefront);
     if (storeId.isEmpty())
-        errors.insert(QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")});
+        errors.insert(named.field, QJsonArray{QStringLiteral("An app is required.")});
     else if (const auto problem = asked ? storeIdProblem(platform, storeId) : std::nullopt)
-        errors.insert(QStringLiteral("store_id"), QJsonArray{*problem});
+        errors.insert(named.field, QJsonArray{*problem});
     if (!country)
         errors.insert(QStringLiteral("country"), QJsonArray{country.problem()});
     else if (country->isEmpty())

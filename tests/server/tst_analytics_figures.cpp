@@ -33,18 +33,15 @@ using AnalyticsFiguresAnswer = testsupport::AnalyticsServerAnswer;
 // The demo's analytics apps; today fixed at 2024-03-10 unless `realToday`.
 struct AnalyticsFiguresEnv : testsupport::AnalyticsServerEnv {
     using AnalyticsServerEnv::AnalyticsServerEnv;
-    // Every row of the installs list, page after page (a page may start again with the last row
-    // of the page before it: that row is taken once).
+    // Every row of the installs list, page after page.
     QJsonArray allInstalls(qint64 inbox)
     {
         QJsonArray out;
         QString before;
         for (int page = 0; page < 1000; ++page) {
             const QJsonObject answer = get(QStringLiteral("analytics/%1/installs%2").arg(inbox).arg(before.isEmpty() ? QString() : QStringLiteral("?before=") + before));
-            const QJsonArray rows = answer[QLatin1String("installs")].toArray();
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                if (i > 0 || out.isEmpty() || out.last()[QLatin1String("id")].toInteger() != rows[i][QLatin1String("id")].toInteger())
-                    out.append(rows[i]);
+            for (const QJsonValue &row : answer[QLatin1String("installs")].toArray())
+                out.append(row);
             before = answer[QLatin1String("next_before")].toString();
             if (before.isEmpty())
                 break;
@@ -551,8 +548,8 @@ private slots:
         QVERIFY2(most > 100, qPrintable(QString::number(most)));
 
         // At the real today the clock runs while the pages are read: an install seen again moves up
-        // the list (most recently seen first) and can be listed on two pages, as the client expects.
-        // Such a row is the same install; two installs under one id differ in what never changes.
+        // the list (most recently seen first), above the page cursor, so no row is listed on two
+        // pages; two installs under one id would differ in what never changes.
         const QJsonArray rows = env.allInstalls(busy);
         QVERIFY(rows.size() > 1000);
         QHash<qint64, QString> installOfId;
@@ -563,11 +560,8 @@ private slots:
                                                 r[QLatin1String("platform")].toString(), r[QLatin1String("country")].toString(),
                                                 r[QLatin1String("app_version")].toString()}
                                         .join(QLatin1Char('|'));
-            if (const auto it = installOfId.constFind(id); it != installOfId.constEnd()) {
-                QVERIFY2(realToday, qPrintable(QStringLiteral("listed twice at a fixed time: %1").arg(id)));
-                QCOMPARE(*it, install);
-                continue;
-            }
+            if (const auto it = installOfId.constFind(id); it != installOfId.constEnd())
+                QFAIL(qPrintable(QStringLiteral("listed twice: %1 (%2, then %3)").arg(id).arg(*it, install)));
             installOfId.insert(id, install);
             ++shortIds[r[QLatin1String("install_id_short")].toString()];
         }

@@ -14,10 +14,11 @@
 //     begin on the first day of the app's data and end on its last, one entry per day;
 //   - the funnel's store downloads follow the country filter and no other;
 //   - the funnel, Setup and Compare list the same onboarding steps;
-//   - the funnel's store downloads are the days of the app page's store series, and the first
-//     opens of those days no more than the store installed;
-//   - the funnel's store comparison spans one set of days: the downloads say the last day they
-//     hold, and the daily installs add up to the cohort;
+//   - the funnel's store downloads are the app page's store series over the days of the period
+//     the app collected on, and the first opens of those days no more than the store installed;
+//   - the funnel's store comparison spans one set of days: the downloads name the first and the
+//     last day that both the store reported and the app collected on (none, with 0 downloads,
+//     when there is no such day), and the daily installs add up to the cohort;
 //   - a funnel stage's share of the one it is measured against is of the installs that reached
 //     both, and what it dropped the rest;
 //   - the filter options count as the reports (a scaled count, the installs collected);
@@ -28,6 +29,7 @@
 //   - retention's averages pool the weeks that show each day, fewer for a later day.
 #include "support/RouteWalk.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace literal_relations {
 
@@ -389,57 +392,82 @@ QJsonObject trackedAppOf(RouteWalk &walk, const QJsonValue &app)
     return {};
 }
 
-// The funnel's store downloads are the days of the app page's store series within the funnel's
-// period (App Store first-time downloads, Google Play user installs), absent exactly when the
-// page shows no store figures; and the installs the SDK saw on those days are no more than the
-// store's installations (first downloads and reinstalls) of them.
+// The days an analytics app collected on, as the home lists it: from the day it was enabled to
+// the day of the last event it received; none when it never received one.
+std::optional<std::pair<QString, QString>> collectedDays(const QJsonValue &app)
+{
+    const QDateTime enabled = QDateTime::fromString(app[QLatin1String("enabled_at")].toString(), Qt::ISODate);
+    const QDateTime last = QDateTime::fromString(app[QLatin1String("last_received_at")].toString(), Qt::ISODate);
+    if (!enabled.isValid() || !last.isValid())
+        return std::nullopt;
+    return std::pair(enabled.toUTC().date().toString(Qt::ISODate), last.toUTC().date().toString(Qt::ISODate));
+}
+
+// The days of the app page's store series within the funnel's period on which the app collected
+// too, with the store's figure of each (App Store first-time downloads, Google Play user installs)
+// and its installations (first downloads and reinstalls).
+struct StoreDaysOfTheFunnel {
+    QMap<QString, double> downloads;
+    QMap<QString, double> installed;
+    bool hasSeries = false;
+};
+StoreDaysOfTheFunnel storeDaysOfTheFunnel(RouteWalk &walk, const QJsonValue &app, const QJsonObject &funnel)
+{
+    StoreDaysOfTheFunnel out;
+    const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
+    const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
+    const auto collected = collectedDays(app);
+    const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
+    const QJsonArray series = walk.page(idOf(trackedAppOf(walk, app)))[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray();
+    out.hasSeries = !series.isEmpty();
+    for (const QJsonValue &day : series) {
+        const QString date = day[QLatin1String("date")].toString();
+        if (date < from || date > to || !collected || date < collected->first || date > collected->second)
+            continue;
+        out.downloads.insert(date, day[QLatin1String(play ? "installs" : "downloads")].toDouble());
+        out.installed.insert(date, play ? day[QLatin1String("installs")].toDouble()
+                                        : day[QLatin1String("downloads")].toDouble() + day[QLatin1String("redownloads")].toDouble());
+    }
+    return out;
+}
+
+// The funnel's store downloads are the app page's store series over the days of the funnel's
+// period on which the app collected, absent exactly when the page shows no store figures; and the
+// installs the SDK saw on those days are no more than the store's installations of them.
 QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
 {
     QStringList out;
     int compared = 0;
     for (const QJsonValue &app : walk.analyticsApps()) {
-        const QJsonObject tracked = trackedAppOf(walk, app);
-        if (tracked.isEmpty()) {
+        if (trackedAppOf(walk, app).isEmpty()) {
             out << QStringLiteral("%1: no tracked app with its store id").arg(appLabel(app));
             continue;
         }
         const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
-        const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
-        const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
-        const QJsonObject page = walk.page(idOf(tracked));
-        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
-        const QJsonArray series = page[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray();
-        if (series.isEmpty()) {
+        const StoreDaysOfTheFunnel store = storeDaysOfTheFunnel(walk, app, funnel);
+        if (!store.hasSeries) {
             if (funnel.contains(QLatin1String("store_downloads")))
                 out << QStringLiteral("%1: store downloads %2 while its page shows no store series")
                            .arg(appLabel(app))
                            .arg(funnel[QLatin1String("store_downloads")].toDouble());
             continue;
         }
-        double downloads = 0;
-        for (const QJsonValue &day : series) {
-            const QString date = day[QLatin1String("date")].toString();
-            if (date >= from && date <= to)
-                downloads += day[QLatin1String(play ? "installs" : "downloads")].toDouble();
+        double downloads = 0, installed = 0;
+        for (auto it = store.downloads.constBegin(); it != store.downloads.constEnd(); ++it) {
+            downloads += *it;
+            installed += store.installed.value(it.key());
         }
         ++compared;
         if (!funnel.contains(QLatin1String("store_downloads")) || !sameNumber(funnel[QLatin1String("store_downloads")].toDouble(), downloads))
-            out << QStringLiteral("%1: funnel store downloads %2 %3..%4, its page's series %5")
-                       .arg(appLabel(app), funnel[QLatin1String("store_downloads")].toVariant().toString(), from, to)
+            out << QStringLiteral("%1: funnel store downloads %2 for %3..%4, its page's series over the %5 days of it the app collected on %6")
+                       .arg(appLabel(app), funnel[QLatin1String("store_downloads")].toVariant().toString(),
+                            text(funnel[QLatin1String("filters")][QLatin1String("from")]), text(funnel[QLatin1String("filters")][QLatin1String("to")]))
+                       .arg(store.downloads.size())
                        .arg(downloads);
-        // First opens on the days the store reported, against what the store installed on them.
-        double opened = 0, installed = 0;
-        QSet<QString> reported;
-        for (const QJsonValue &day : series) {
-            const QString date = day[QLatin1String("date")].toString();
-            if (date >= from && date <= to) {
-                reported.insert(date);
-                installed += play ? day[QLatin1String("installs")].toDouble()
-                                  : day[QLatin1String("downloads")].toDouble() + day[QLatin1String("redownloads")].toDouble();
-            }
-        }
+        // First opens on those days, against what the store installed on them.
+        double opened = 0;
         for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray())
-            if (reported.contains(day[QLatin1String("date")].toString()))
+            if (store.downloads.contains(day[QLatin1String("date")].toString()))
                 opened += day[QLatin1String("installs")].toDouble();
         if (opened > installed)
             out << QStringLiteral("%1: %2 first opens on the store's days, the store installed %3").arg(appLabel(app)).arg(opened).arg(installed);
@@ -450,48 +478,60 @@ QStringList storeDownloadsAreTheStoresRecord(RouteWalk &walk)
 }
 
 // The funnel's store comparison sets installs and downloads of one span beside each other: the
-// store downloads name the last day they hold (the last of the page's series within the period,
-// which holds every day from the period's start to it), and the installs of those days are the
-// funnel's daily installs up to it, whose sum over the period is the funnel's cohort.
+// downloads name their first and last day, those of the page's store series within the period
+// on which the app collected (every day between them reported by the store and listed among the
+// funnel's daily installs, the installs set beside them), and none with 0 downloads when the two
+// have no day in common; the daily installs over the period add up to the cohort.
 QStringList theStoreComparisonSpansOneSetOfDays(RouteWalk &walk)
 {
     QStringList out;
-    int compared = 0;
+    int compared = 0, narrowed = 0;
     for (const QJsonValue &app : walk.analyticsApps()) {
         const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
         const QString from = funnel[QLatin1String("filters")][QLatin1String("from")].toString();
         const QString to = funnel[QLatin1String("filters")][QLatin1String("to")].toString();
         double daily = 0;
-        for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray())
+        QSet<QString> listed;
+        for (const QJsonValue &day : funnel[QLatin1String("daily")].toArray()) {
+            listed.insert(day[QLatin1String("date")].toString());
             if (day[QLatin1String("date")].toString() >= from && day[QLatin1String("date")].toString() <= to)
                 daily += day[QLatin1String("installs")].toDouble();
+        }
         if (!sameNumber(daily, funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble()))
             out << QStringLiteral("%1: %2 installs counted, its daily installs %3..%4 add up to %5")
                        .arg(appLabel(app)).arg(funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble()).arg(from, to).arg(daily);
         if (!funnel.contains(QLatin1String("store_downloads")))
             continue;
-        const QJsonObject tracked = trackedAppOf(walk, app);
-        const bool play = app[QLatin1String("platform")].toString() == QLatin1String("android");
-        QSet<QString> reported;
-        QString last;
-        for (const QJsonValue &day : walk.page(idOf(tracked))[QLatin1String(play ? "play_console" : "app_store")][QLatin1String("series")].toArray())
-            if (const QString date = day[QLatin1String("date")].toString(); date >= from && date <= to) {
-                reported.insert(date);
-                last = std::max(last, date);
-            }
+        const StoreDaysOfTheFunnel store = storeDaysOfTheFunnel(walk, app, funnel);
         ++compared;
+        const QString first = funnel[QLatin1String("store_downloads_from")].toString();
         const QString through = funnel[QLatin1String("store_downloads_through")].toString();
-        if (through != last) {
-            out << QStringLiteral("%1: installs of %2..%3 beside store downloads through %4, the store's series of the period ends on %5")
-                       .arg(appLabel(app), from, to, through.isEmpty() ? QStringLiteral("the period's end (none said)") : through, last);
+        const auto said = [](const QString &day) { return day.isEmpty() ? QStringLiteral("(none said)") : day; };
+        if (store.downloads.isEmpty()) {
+            if (!first.isEmpty() || !through.isEmpty() || funnel[QLatin1String("store_downloads")].toDouble(-1) != 0)
+                out << QStringLiteral("%1: installs of %2..%3 (collected %4) beside %5 store downloads of %6..%7, though the store reported none of the days it collected on")
+                           .arg(appLabel(app), from, to, collectedDays(app) ? collectedDays(app)->first + QStringLiteral("..") + collectedDays(app)->second : QStringLiteral("never"))
+                           .arg(funnel[QLatin1String("store_downloads")].toDouble())
+                           .arg(said(first), said(through));
             continue;
         }
-        for (QDate d = QDate::fromString(from, Qt::ISODate); d.isValid() && d <= QDate::fromString(through, Qt::ISODate); d = d.addDays(1))
-            if (!reported.contains(d.toString(Qt::ISODate)))
-                out << QStringLiteral("%1: store downloads through %2 without the store's %3").arg(appLabel(app), through, d.toString(Qt::ISODate));
+        if (first != store.downloads.firstKey() || through != store.downloads.lastKey()) {
+            out << QStringLiteral("%1: store downloads of %2..%3, the days of %4..%5 both the store reported and the app collected on are %6..%7")
+                       .arg(appLabel(app), said(first), said(through), from, to, store.downloads.firstKey(), store.downloads.lastKey());
+            continue;
+        }
+        narrowed += first > from || through < to;
+        for (QDate d = QDate::fromString(first, Qt::ISODate); d.isValid() && d <= QDate::fromString(through, Qt::ISODate); d = d.addDays(1)) {
+            if (!store.downloads.contains(d.toString(Qt::ISODate)))
+                out << QStringLiteral("%1: store downloads of %2..%3 without the store's %4").arg(appLabel(app), first, through, d.toString(Qt::ISODate));
+            if (!listed.contains(d.toString(Qt::ISODate)))
+                out << QStringLiteral("%1: store downloads of %2..%3, the funnel lists no installs of %4").arg(appLabel(app), first, through, d.toString(Qt::ISODate));
+        }
     }
     if (compared == 0)
         out << QStringLiteral("no funnel compares its installs with store downloads");
+    else if (narrowed == 0)
+        out << QStringLiteral("no funnel's store comparison spans fewer days than its period");
     return out;
 }
 

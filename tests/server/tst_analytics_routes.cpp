@@ -119,6 +119,96 @@ private slots:
         }
     }
 
+    // The installs list and an install's timeline page by a cursor of the last row's key: while
+    // live events arrive between two pages and move rows up the list, the pages list no row
+    // twice and skip none of the rows that stayed where they were; a cursor that is not one of
+    // the list's is refused with a message.
+    void pagesHoldEveryRowOnceWhileRowsMove_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::newRow("Sprout") << "Sprout";
+        QTest::newRow("Trailhead") << "Trailhead";
+        QTest::newRow("Tidepool, ids past 2^53") << "Tidepool";
+    }
+    void pagesHoldEveryRowOnceWhileRowsMove()
+    {
+        QFETCH(QString, app);
+        AnalyticsRoutesEnv env;
+        const qint64 inbox = env.inboxNamed(app);
+        const QString list = QStringLiteral("analytics/%1/installs").arg(inbox);
+        const QString day = env.today().toString(Qt::ISODate);
+        // The rows of the list as it stands (its first 400 or so), by id, with when each was last
+        // seen.
+        const auto rowsNow = [&] {
+            QHash<qint64, QString> seen;
+            for (QJsonObject page = env.get(list);;) {
+                for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
+                    seen.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("last_seen_at")].toString());
+                if (!page[QLatin1String("next_before")].isString() || seen.size() > 400)
+                    return seen;
+                page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+            }
+        };
+        // The list, and its first page, as shown before the rows move.
+        env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:05:00Z"));
+        const QHash<qint64, QString> lastSeenAt = rowsNow();
+        const QJsonObject first = env.get(list);
+        QVERIFY(first[QLatin1String("next_before")].isString());
+        // Twenty minutes of live events later, the next pages.
+        env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:25:00Z"));
+        QHash<qint64, int> listed;
+        for (const QJsonValue &r : first[QLatin1String("installs")].toArray())
+            ++listed[r[QLatin1String("id")].toInteger()];
+        const QString lastOfFirst = first[QLatin1String("installs")].toArray().last()[QLatin1String("last_seen_at")].toString();
+        for (QJsonObject page = first; page[QLatin1String("next_before")].isString() && listed.size() <= 400;) {
+            page = env.get(list + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+            for (const QJsonValue &r : page[QLatin1String("installs")].toArray())
+                ++listed[r[QLatin1String("id")].toInteger()];
+        }
+        QStringList repeated, skipped;
+        for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+            if (*it > 1)
+                repeated << QString::number(it.key());
+        // A row below the first page's last one that was seen no later since is on a later page.
+        const QHash<qint64, QString> seenNow = rowsNow();
+        int moved = 0;
+        for (auto it = lastSeenAt.constBegin(); it != lastSeenAt.constEnd(); ++it) {
+            const bool stayed = seenNow.value(it.key()) == *it;
+            moved += !stayed;
+            if (stayed && *it < lastOfFirst && !listed.contains(it.key()) && seenNow.contains(it.key()))
+                skipped << QString::number(it.key());
+        }
+        QVERIFY2(repeated.isEmpty(), qPrintable(QStringLiteral("%1 rows listed twice: %2").arg(repeated.size()).arg(repeated.mid(0, 10).join(u' '))));
+        QVERIFY2(skipped.isEmpty(), qPrintable(QStringLiteral("%1 rows skipped: %2").arg(skipped.size()).arg(skipped.mid(0, 10).join(u' '))));
+        QVERIFY2(moved > 0, "no row moved up between the pages");
+
+        // An install's timeline, page by page: every event once.
+        const qint64 busiest = first[QLatin1String("installs")].toArray().first()[QLatin1String("id")].toInteger();
+        const QString timeline = QStringLiteral("analytics/%1/installs/%2").arg(inbox).arg(busiest);
+        QSet<qint64> events;
+        int pages = 0, twice = 0;
+        for (QJsonObject page = env.get(timeline); pages < 200; ++pages) {
+            for (const QJsonValue &session : page[QLatin1String("sessions")].toArray())
+                for (const QJsonValue &e : session[QLatin1String("events")].toArray())
+                    twice += events.contains(e[QLatin1String("id")].toInteger()) ? 1 : (events.insert(e[QLatin1String("id")].toInteger()), 0);
+            if (!page[QLatin1String("next_before")].isString())
+                break;
+            page = env.get(timeline + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+        }
+        QCOMPARE(twice, 0);
+        QVERIFY(pages > 0);
+
+        // A cursor that is not one of the list's.
+        for (const QString &cursor : {QStringLiteral("NDA6MQ"), QStringLiteral("%25%25"), QStringLiteral("MTIzLzQ1Ng%3D%3D%0A")}) {
+            for (const QString &path : {list, timeline}) {
+                const AnalyticsRoutesAnswer refused = env.call("GET", path + QStringLiteral("?before=") + cursor);
+                QVERIFY2(refused.status == 422, qPrintable(path + u' ' + cursor + u' ' + QString::number(refused.status)));
+                QVERIFY(!refused.json[QLatin1String("message")].toString().isEmpty());
+                QVERIFY(refused.json[QLatin1String("errors")][QLatin1String("before")].isArray());
+            }
+        }
+    }
+
     void erasedInstallsLeaveEveryReport()
     {
         AnalyticsRoutesEnv env;

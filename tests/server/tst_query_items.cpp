@@ -31,6 +31,8 @@ private slots:
     void spellingsOfOneValueAnswerAlike();
     void aValueIsKeptAsItWasChecked_data();
     void aValueIsKeptAsItWasChecked();
+    void analyticsFilterValuesReadTrimmed_data();
+    void analyticsFilterValuesReadTrimmed();
     void everyRouteOffersTheSameStorefronts();
     void aListRowOutlivesTheAppOfItsStorefront();
 };
@@ -97,6 +99,7 @@ public:
         m_ids.insert(QStringLiteral("{analytics}"), firstId(ask("GET", QStringLiteral("analytics/apps")).body[QLatin1String("apps")].toArray(), "id"));
         m_ids.insert(QStringLiteral("{inbox}"),
                      firstId(ask("GET", QStringLiteral("inbox/threads?status=all")).body[QLatin1String("threads")].toArray(), "inbox_id"));
+        m_ids.insert(QStringLiteral("{thread}"), firstId(ask("GET", QStringLiteral("inbox/threads?status=all")).body[QLatin1String("threads")].toArray(), "id"));
         const QJsonArray steps = ask("GET", QStringLiteral("analytics/{analytics}/setup")).body[QLatin1String("setup")][QLatin1String("steps")].toArray();
         m_ids.insert(QStringLiteral("{step}"), steps.isEmpty() ? QString() : steps[0][QLatin1String("key")].toString());
         ask("POST", QStringLiteral("keyword-lists"), R"({"name":"Checked","terms":"trail map","country":"us"})");
@@ -113,7 +116,7 @@ public:
                 czech = QString::number(app[QLatin1String("id")].toInteger());
     }
 
-    // The ids the tables name ({app}, {analytics}, {inbox}, {step}, {list}, {czech app}) not found.
+    // The ids the tables name ({app}, {analytics}, {inbox}, {thread}, {step}, {list}, {czech app}) not found.
     QString missingIds() const
     {
         QStringList missing;
@@ -179,7 +182,25 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     // A refusal of a value in the request: the app page's device, an app or a list missing from
     // what the desktop uploads, a note without its term.
     QTest::newRow("app page, device") << get << "apps/{app}?device=windows" << none << "device";
-    QTest::newRow("reverse lookup, no app") << get << "reverse-lookup?country=us&platform=ios" << none << "store_id";
+    QTest::newRow("reverse lookup, no app") << get << "reverse-lookup?country=us&platform=ios" << none << "itunes_id";
+    // A refusal names the field the request sent: an App Store app asked for by its number, a
+    // Google Play app by its package name, an App Store app by "store_id" alone.
+    QTest::newRow("reverse lookup, App Store number not a number") << get << "reverse-lookup?itunes_id=abc&country=us" << none << "itunes_id";
+    QTest::newRow("reverse lookup, App Store app by its store id") << get << "reverse-lookup?store_id=abc&country=us" << none << "store_id";
+    QTest::newRow("track, empty Play package") << post << "apps" << QByteArray(R"({"platform":"android","store_id":"","country":"us"})") << "store_id";
+    QTest::newRow("track, App Store app by an empty store id") << post << "apps" << QByteArray(R"({"store_id":"","country":"us"})") << "store_id";
+    QTest::newRow("track, App Store number as a text") << post << "apps" << QByteArray(R"({"itunes_id":"1500047514","country":"us"})") << "itunes_id";
+    QTest::newRow("competitor, empty Play package") << post << "apps/{app}/competitors" << QByteArray(R"({"platform":"android","store_id":""})") << "store_id";
+    QTest::newRow("competitor, App Store number not a number") << post << "apps/{app}/competitors" << QByteArray(R"({"store_id":"abc"})") << "store_id";
+    // A value of a closed list that is none of it, and a flag that is neither on nor off.
+    QTest::newRow("conversations, status") << get << "inbox/threads?status=bogus" << none << "status";
+    QTest::newRow("conversations, category") << get << "inbox/threads?category=bogus" << none << "category";
+    QTest::newRow("conversations, needs reply neither on nor off") << get << "inbox/threads?needs_reply=yes" << none << "needs_reply";
+    QTest::newRow("conversation status") << QByteArray("PATCH") << "inbox/threads/{thread}" << QByteArray(R"({"status":"closed"})") << "status";
+    QTest::newRow("alert, kind") << post << "analytics/{analytics}/alerts" << QByteArray(R"({"event":"share_trail","kind":"rise","threshold_percent":25})") << "kind";
+    QTest::newRow("compare, dimension") << get << "analytics/{analytics}/compare?dimension=device" << none << "dimension";
+    QTest::newRow("inbox mode") << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"mode":"silent"})") << "mode";
+    QTest::newRow("inbox mode, empty") << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"mode":""})") << "mode";
     QTest::newRow("owned apps, not a list") << post << "apps/sync-owned" << QByteArray(R"({"apps":5})") << "apps";
     QTest::newRow("listing versions, not a list") << QByteArray("PUT") << "apps/{app}/listing-versions" << QByteArray(R"({"versions":5})") << "versions";
     QTest::newRow("keyword history note, no term") << QByteArray("PUT") << "apps/{app}/keyword-history/note" << QByteArray(R"({"locale":"en-US"})") << "term";
@@ -268,8 +289,10 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("analytics apps, offset with a final line feed") << get << "analytics/apps?offset=5%0A" << none << "offset";
     QTest::newRow("analytics options, default days with a final line feed") << get << "analytics/{analytics}/options?default_days=30%0A" << none
                                                                            << "default_days";
-    for (const char *inbox : {"%20{inbox}", "%2B{inbox}", "0{inbox}", "{inbox}%00", "{inbox}%0A", "{inbox}.0"})
-        QTest::addRow("conversations, inbox %s", inbox) << get << QStringLiteral("inbox/threads?inbox=%1").arg(QLatin1String(inbox)) << none << "";
+    // An inbox id written otherwise than in digits alone is no id: refused with a message, not
+    // answered as an inbox that no longer exists.
+    for (const char *inbox : {"%20{inbox}", "%2B{inbox}", "0{inbox}", "{inbox}%00", "{inbox}%0A", "{inbox}.0", "abc"})
+        QTest::addRow("conversations, inbox %s", inbox) << get << QStringLiteral("inbox/threads?limit=50&inbox=%1").arg(QLatin1String(inbox)) << none << "inbox";
     // A query item given twice: the check and the route could read different ones.
     QTest::newRow("analytics funnel, country given twice") << get << "analytics/{analytics}/funnel?country=us&country=zz" << none << "country";
     QTest::newRow("analytics funnel, platform given twice") << get << "analytics/{analytics}/funnel?platform=ios&platform=ios" << none << "platform";
@@ -289,7 +312,7 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("analytics apps, negative offset") << get << "analytics/apps?offset=-1" << none << "offset";
     // An id of nothing.
     QTest::newRow("conversations, inbox of nothing") << get << "inbox/threads?inbox=999999" << none << "";
-    QTest::newRow("conversations, inbox not a number") << get << "inbox/threads?inbox=all" << none << "";
+    QTest::newRow("conversations, inbox not a number") << get << "inbox/threads?inbox=all" << none << "inbox";
     // An address of this machine or of a private network, however it is written.
     for (const char *url : {"https://localhost./x", "https://LOCALHOST/x", "https://hooks.localhost./x", "https://127.0.0.1./x",
                             "https://2130706433/x", "https://[::ffff:127.0.0.1]/x", "https://[::ffff:10.0.0.1]/x", "https://0.0.0.1/x"})
@@ -519,6 +542,22 @@ void TestQueryItems::spellingsOfOneValueAnswerAlike_data()
     QTest::newRow("conversations, platform in capitals") << "inbox/threads?limit=50&status=all&platform=ios"
                                                          << "inbox/threads?limit=50&status=all&platform=IOS";
     QTest::newRow("conversations, padded platform") << "inbox/threads?limit=50&status=all&platform=ios" << "inbox/threads?limit=50&status=all&platform=%20ios";
+    // Every value of a closed list reads in any case and padded, as the platforms do; a flag by
+    // one rule; an empty item is the default.
+    const QString threads = QStringLiteral("inbox/threads?limit=50&%1");
+    QTest::newRow("conversations, status in capitals") << threads.arg("status=all") << threads.arg("status=ALL");
+    QTest::newRow("conversations, padded status") << threads.arg("status=resolved") << threads.arg("status=%20Resolved");
+    QTest::newRow("conversations, empty status") << threads.arg("status=open") << threads.arg("status=");
+    QTest::newRow("conversations, category in capitals") << threads.arg("status=all&category=bug") << threads.arg("status=all&category=BUG%20");
+    QTest::newRow("conversations, needs reply as true") << threads.arg("status=all&needs_reply=1") << threads.arg("status=all&needs_reply=true");
+    QTest::newRow("conversations, padded needs reply") << threads.arg("status=all&needs_reply=1") << threads.arg("status=all&needs_reply=%201");
+    QTest::newRow("conversations, needs reply off") << threads.arg("status=all") << threads.arg("status=all&needs_reply=FALSE");
+    QTest::newRow("conversations, empty inbox") << threads.arg("status=all") << threads.arg("status=all&inbox=");
+    QTest::newRow("compare, dimension in capitals") << "analytics/{analytics}/compare?dimension=variant" << "analytics/{analytics}/compare?dimension=%20Variant";
+    QTest::newRow("custom funnel, window in capitals") << "analytics/{analytics}/custom-funnel?window=1d&steps%5B0%5D%5Bevent%5D=app_open&steps%5B1%5D%5Bevent%5D=purchase"
+                                                       << "analytics/{analytics}/custom-funnel?window=1D&steps%5B0%5D%5Bevent%5D=app_open&steps%5B1%5D%5Bevent%5D=purchase";
+    QTest::newRow("app page, device in capitals") << "apps/{app}?device=mobile" << "apps/{app}?device=MOBILE";
+    QTest::newRow("app page, empty device") << "apps/{app}" << "apps/{app}?device=";
     QTest::newRow("analytics funnel, padded country") << "analytics/{analytics}/funnel?country=us" << "analytics/{analytics}/funnel?country=%20US";
     QTest::newRow("analytics funnel, padded platform") << "analytics/{analytics}/funnel?platform=ios" << "analytics/{analytics}/funnel?platform=iOS%20";
 }
@@ -533,6 +572,55 @@ void TestQueryItems::spellingsOfOneValueAnswerAlike()
     const DemoAnswer b = demo.ask("GET", spelled);
     QVERIFY2(a.status == 200, qPrintable(shown(a)));
     QVERIFY2(b.status == a.status && b.body == a.body, qPrintable(plain + QLatin1Char(' ') + shown(a) + QLatin1Char('\n') + spelled + QLatin1Char(' ') + shown(b)));
+}
+
+// Every value an analytics report is narrowed by or asked about reads as the gate's check
+// accepted it, trimmed: padded, it answers as it does plain (the filters' echo included). The
+// values are those the app's filter options offer.
+void TestQueryItems::analyticsFilterValuesReadTrimmed_data()
+{
+    QTest::addColumn<QString>("route");  // {version}, {experiment}, {variant}, {other variant}, {uprop}, {uval}, {event}: the options' values
+    QTest::newRow("funnel, version") << "analytics/{analytics}/funnel?version={version}";
+    QTest::newRow("funnel, experiment and arm") << "analytics/{analytics}/funnel?experiment={experiment}&variant={variant}";
+    QTest::newRow("events, user property") << "analytics/{analytics}/events?uprop={uprop}&uval={uval}";
+    QTest::newRow("events, breakdown of an event") << "analytics/{analytics}/events?event={event}";
+    QTest::newRow("activity, did an event") << "analytics/{analytics}/activity?did={event}";
+    QTest::newRow("retention, didn't do an event") << "analytics/{analytics}/retention?didnt={event}";
+    QTest::newRow("paywall, version") << "analytics/{analytics}/paywall?version={version}";
+    QTest::newRow("compare, the arms") << "analytics/{analytics}/compare?dimension=variant&experiment={experiment}&a={variant}&b={other variant}";
+    QTest::newRow("custom funnel, a step's event") << "analytics/{analytics}/custom-funnel?steps%5B0%5D%5Bevent%5D=app_open&steps%5B1%5D%5Bevent%5D={event}";
+    QTest::newRow("paths, from an event") << "analytics/{analytics}/paths?event={event}";
+}
+
+void TestQueryItems::analyticsFilterValuesReadTrimmed()
+{
+    QFETCH(QString, route);
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer options = demo.ask("GET", QStringLiteral("analytics/{analytics}/options"));
+    QVERIFY2(options.status == 200, qPrintable(shown(options)));
+    const QJsonObject filters = options.body[QLatin1String("filters")].toObject();
+    const QJsonObject experiment = filters[QLatin1String("experiments")][0].toObject();
+    const QJsonObject property = options.body[QLatin1String("segment")][QLatin1String("user_props")][0].toObject();
+    const QHash<QString, QString> values{{QStringLiteral("{version}"), filters[QLatin1String("versions")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{experiment}"), experiment[QLatin1String("experiment")].toString()},
+                                         {QStringLiteral("{variant}"), experiment[QLatin1String("variants")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{other variant}"), experiment[QLatin1String("variants")][1][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{uprop}"), property[QLatin1String("key")].toString()},
+                                         {QStringLiteral("{uval}"), property[QLatin1String("values")][0][QLatin1String("value")].toString()},
+                                         {QStringLiteral("{event}"), QStringLiteral("purchase")}};
+    QString plain = route, padded = route;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!route.contains(it.key()))
+            continue;
+        QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+        plain.replace(it.key(), it.value());
+        padded.replace(it.key(), QStringLiteral("%20") + it.value() + QStringLiteral("%20"));
+    }
+    const DemoAnswer a = demo.ask("GET", plain);
+    const DemoAnswer b = demo.ask("GET", padded);
+    QVERIFY2(a.status == 200, qPrintable(plain + u' ' + shown(a)));
+    QVERIFY2(b.status == a.status && b.body == a.body, qPrintable(plain + u' ' + shown(a) + u'\n' + padded + u' ' + shown(b)));
 }
 
 namespace {
@@ -578,6 +666,11 @@ void TestQueryItems::aValueIsKeptAsItWasChecked_data()
     QTest::newRow("keyword list row, padded storefront and platform") << post << "keyword-lists/{list}/keywords"
                                                                      << QByteArray(R"({"term":"padded map","country":" NL ","platform":" Mac"})")
                                                                      << "keyword-lists/{list}" << "keywords" << "keyword.term=padded map" << kept("mac", "nl");
+    QTest::newRow("alert, kind in capitals") << post << "analytics/{analytics}/alerts" << QByteArray(R"({"event":"share_trail","kind":" DROP","threshold_percent":25})")
+                                            << "analytics/{analytics}/alerts" << "alerts" << "event=share_trail" << QJsonObject{{QStringLiteral("kind"), QStringLiteral("drop")}};
+    QTest::newRow("conversation status in capitals") << QByteArray("PATCH") << "inbox/threads/{thread}" << QByteArray(R"({"status":"Resolved "})")
+                                                    << "inbox/threads?status=all&limit=100" << "threads" << "id={thread}"
+                                                    << QJsonObject{{QStringLiteral("status"), QStringLiteral("resolved")}};
     QTest::newRow("research log, padded storefront and platform") << post << "keywords/resolve"
                                                                  << QByteArray(R"({"terms":["padded search"],"country":" GB ","platform":" android","log":true})")
                                                                  << "keywords" << "recent_searches" << "term=padded search" << kept("android", "gb");
@@ -600,10 +693,10 @@ void TestQueryItems::aValueIsKeptAsItWasChecked()
     read.replace(QLatin1String("{made}"), QString::number(madeId.toInteger()));
     const DemoAnswer shownAfter = demo.ask("GET", read);
     const QString matchPath = match.section(QLatin1Char('='), 0, 0);
-    const QString matchValue = match.section(QLatin1Char('='), 1);
+    const QString matchValue = demo.withIds(match.section(QLatin1Char('='), 1));
     QJsonObject row;
     for (const QJsonValue r : shownAfter.body.value(rows).toArray())
-        if (queryItemsAt(r.toObject(), matchPath).toString() == matchValue)
+        if (queryItemsAt(r.toObject(), matchPath).toVariant().toString() == matchValue)
             row = r.toObject();
     QVERIFY2(!row.isEmpty(), qPrintable(read + QLatin1Char(' ') + shown(shownAfter)));
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)

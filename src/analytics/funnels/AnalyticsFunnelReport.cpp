@@ -121,6 +121,7 @@ size_t qHash(const AnalyticsFunnelReport &r, size_t seed) noexcept
     seed = count(seed, r.cohort);
     seed = qHashMulti(seed, r.sampled, r.minRate, r.steps, r.medianSample, r.store);
     seed = optional(seed, r.storeDownloads);
+    seed = optional(seed, r.storeDownloadsFrom);
     seed = optional(seed, r.storeDownloadsThrough);
     return qHashMulti(seed, r.daily, r.markers);
 }

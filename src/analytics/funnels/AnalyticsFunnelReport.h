@@ -102,8 +102,10 @@ struct AnalyticsFunnelReport {
     double medianSample = 0;
     QString store = QStringLiteral("app_store");  // "google_play" for a Google Play app
     std::optional<double> storeDownloads;
-    // The last day ("yyyy-MM-dd") the store downloads hold: the store reports a day once it is
-    // over, so a period that runs to today holds fewer of the store's days than of the installs'.
+    // The first and the last day ("yyyy-MM-dd") the store downloads hold: the days of the period
+    // that both the store reported and the analytics collected (the store reports a day once it
+    // is over, and collection may start after the period's start or stop before its end).
+    std::optional<QString> storeDownloadsFrom;
     std::optional<QString> storeDownloadsThrough;
     QList<AnalyticsFunnelDay> daily;
     QList<AnalyticsFunnelMarker> markers;
@@ -122,7 +124,8 @@ struct AnalyticsFunnelReport {
                                json::field("steps", &T::steps, json::orDefault),
                                json::field("medianSample", &T::medianSample, json::orDefault),
                                json::field("store", &T::store, json::reader<QString>(&readStore)),
-                               json::field("storeDownloads", &T::storeDownloads), json::field("storeDownloadsThrough", &T::storeDownloadsThrough),
+                               json::field("storeDownloads", &T::storeDownloads), json::field("storeDownloadsFrom", &T::storeDownloadsFrom),
+                               json::field("storeDownloadsThrough", &T::storeDownloadsThrough),
                                json::field("daily", &T::daily, json::orDefault),
                                json::field("markers", &T::markers, json::orDefault));
     }

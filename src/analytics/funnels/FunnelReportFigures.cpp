@@ -5,6 +5,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 QList<std::optional<double>> completionRateSeries(const QList<AnalyticsFunnelDay> &days)
@@ -39,13 +40,15 @@ StoreLine storeNote(const AnalyticsFunnelReport &report)
     const AnalyticsFiltersEcho &f = report.filters;
     if (!(d > 0) || f.version || f.platform || f.experiment)
         return {downloads + QLatin1Char(' ') + store + QStringLiteral(" downloads"), true};
-    // The installs set beside the store's downloads are those of the days the store reported:
-    // all of them, or the daily installs up to the store's last day when it ends before the period.
+    // The installs set beside the store's downloads are those of the days the downloads are of:
+    // all of the period's, or the daily installs of those days when they are fewer.
     double installs = report.cohort.count;
-    if (report.storeDownloadsThrough && *report.storeDownloadsThrough < f.to) {
+    const QString first = std::max(f.from, report.storeDownloadsFrom.value_or(f.from));
+    const QString last = std::min(f.to, report.storeDownloadsThrough.value_or(f.to));
+    if (first > f.from || last < f.to) {
         installs = 0;
         for (const AnalyticsFunnelDay &day : report.daily)
-            if (day.date.left(10) >= f.from && day.date.left(10) <= *report.storeDownloadsThrough)
+            if (day.date.left(10) >= first && day.date.left(10) <= last)
                 installs += day.installs;
     }
     const double r = installs / d;

@@ -442,6 +442,14 @@ private slots:
                                                  << "50% of 1,000 App Store downloads" << true << "same days.";
         QTest::newRow("store through the period") << QByteArray(R"("store_downloads": 1000, "store_downloads_through": "2024-04-02", )" + daily)
                                                   << "85% of 1,000 App Store downloads" << true << "same days.";
+        // Collection began on the 31st, or stopped after the 30th: the installs of the days the
+        // downloads are of, as the span they name.
+        QTest::newRow("collection began late") << QByteArray(R"("store_downloads": 1000, "store_downloads_from": "2024-03-31", "store_downloads_through": "2024-04-02", )" + daily)
+                                               << "65% of 1,000 App Store downloads" << true << "same days.";
+        QTest::newRow("collection stopped") << QByteArray(R"("store_downloads": 1000, "store_downloads_from": "2024-03-05", "store_downloads_through": "2024-03-30", )" + daily)
+                                            << "20% of 1,000 App Store downloads" << true << "same days.";
+        QTest::newRow("a span inside the period") << QByteArray(R"("store_downloads": 1000, "store_downloads_from": "2024-03-30", "store_downloads_through": "2024-03-31", )" + daily)
+                                                  << "50% of 1,000 App Store downloads" << true << "same days.";
         QTest::newRow("store behind, reinstalls") << QByteArray(R"("store_downloads": 400, "store_downloads_through": "2024-03-31", )" + daily)
                                                   << "Above 400 store downloads: reinstalls count" << true << "same days.";
         QTest::newRow("zero") << QByteArray(R"("store_downloads": 0)") << "0 App Store downloads" << true << "same days.";

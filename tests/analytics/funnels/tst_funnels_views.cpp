@@ -19,6 +19,7 @@
 #include "support/Settle.h"
 #include "support/SignedInEnv.h"
 
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SymbolView.h"
@@ -147,6 +148,69 @@ private slots:
         }
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-installs-") + downloads + u'-' + QString::number(width)));
+    }
+
+    // The store line from the store's own record: the installs set beside the downloads are those
+    // of the days the downloads are of, which the answer names (the period up to the store's last
+    // reported day; up to the day collection stopped; from the day it began), and an app whose
+    // collection began after the store's last reported day reads 0 downloads.
+    void storeLineSetsOneSpanBesideTheDownloads_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("day");   // the period's one day; none: the tab's default period
+        QTest::addColumn<QString>("text");  // the line when it is fixed; otherwise a share or reinstalls
+        QTest::newRow("the store a day behind") << "Trailhead" << QString() << QString();
+        QTest::newRow("collection stopped") << "Nightjar" << QString() << QString();
+        QTest::newRow("collection began late") << "Sprout" << QString() << QString();
+        QTest::newRow("collection began after the store's last day") << "Sprout" << "2024-03-10" << "0 App Store downloads";
+    }
+    void storeLineSetsOneSpanBesideTheDownloads()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, day);
+        QFETCH(QString, text);
+        FunnelsViewsEnv env(app);
+        if (!day.isEmpty()) {
+            AnalyticsFilterState filters;
+            filters.period = AnalyticsPeriodChoice::custom(day, day);
+            env.store->setFilters(filters);
+        }
+        auto *tab = new AnalyticsFunnelTab(*env.store);
+        Window window(tab);
+        QVERIFY(window.exposed);
+        QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
+        testsupport::deliverPostedEvents();
+        const AnalyticsFunnelReport &report = *tab->report().value();
+        FunnelInstallsPanel *installs = tab->view()->installsPanel();
+        QVERIFY(report.storeDownloads);
+        const FunnelInstallsFigures::StoreLine line = installs->storeLine();
+        QVERIFY(line.isNote);
+        // The line as drawn.
+        bool drawn = false;
+        for (ThemedLabel *label : installs->findChildren<ThemedLabel *>())
+            drawn |= label->isVisible() && QString(label->text()).replace(QChar(0x00A0), u' ') == line.text;
+        QVERIFY2(drawn, qPrintable(line.text));
+        if (!text.isEmpty()) {
+            QCOMPARE(line.text, text);
+            QVERIFY(!report.storeDownloadsFrom && !report.storeDownloadsThrough);
+        } else {
+            QVERIFY(report.storeDownloadsFrom && report.storeDownloadsThrough);
+            QVERIFY(*report.storeDownloadsFrom <= *report.storeDownloadsThrough);
+            // The span is narrower than the period: it ends on the store's last day or on the
+            // last day the app received anything, and begins on the day collection began.
+            QVERIFY(*report.storeDownloadsThrough < report.filters.to);
+            QCOMPARE(*report.storeDownloadsFrom > report.filters.from, app == QLatin1String("Sprout"));
+            double spanInstalls = 0;
+            for (const AnalyticsFunnelDay &d : report.daily)
+                if (d.date >= *report.storeDownloadsFrom && d.date <= *report.storeDownloadsThrough)
+                    spanInstalls += d.installs;
+            QVERIFY(spanInstalls < report.cohort.count || app == QLatin1String("Nightjar"));  // Nightjar's installs all fall in the span
+            const double d = *report.storeDownloads;
+            const QString expected = spanInstalls > d ? QString(QStringLiteral("Above ") + wholeNumber(d) + QStringLiteral(" store downloads: reinstalls count"))
+                                                      : QString(analyticsPercentText(spanInstalls / d) + QStringLiteral(" of ") + wholeNumber(d) + QStringLiteral(" App Store downloads"));
+            QCOMPARE(line.text, expected);
+        }
+        QM_VERIFY_LAYOUT(&window.area);
     }
 
     void funnelPageAgainstTheStandIn()

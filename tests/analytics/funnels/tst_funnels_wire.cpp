@@ -38,7 +38,7 @@ const char *const kFunnelAnswer = R"({
   "filters": {"from": "2026-11-01", "to": "2026-11-30", "version": "2.1"},
   "cohort": {"count": 1200.5, "installs": 1100},
   "sampled": true, "min_rate": 0.25, "median_sample": 340, "store": "google_play", "store_downloads": 1500,
-  "store_downloads_through": "2026-11-27",
+  "store_downloads_from": "2026-11-03", "store_downloads_through": "2026-11-27",
   "steps": [
     {"id": "install", "kind": "install", "label": "First open", "count": 1200.5, "installs": 1100, "from_start": 1},
     {"id": "s1", "key": "sign_up", "kind": "step", "step_id": 17, "previous": "install", "count": 700,
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(r.store, QStringLiteral("app_store"));
         QVERIFY(!r.isGooglePlay());
         QVERIFY(!r.storeDownloads);
-        QVERIFY(!r.storeDownloadsThrough);
+        QVERIFY(!r.storeDownloadsFrom && !r.storeDownloadsThrough);
         QVERIFY(r.daily.isEmpty() && r.markers.isEmpty());
         // Nulls read as missing.
         QCOMPARE(fromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "min_rate": null, "store": null, "steps": null})"),
@@ -114,6 +114,7 @@ private slots:
         QCOMPARE(r.medianSample, 340.0);
         QVERIFY(r.isGooglePlay());
         QCOMPARE(r.storeDownloads, 1500.0);
+        QCOMPARE(r.storeDownloadsFrom, QStringLiteral("2026-11-03"));
         QCOMPARE(r.storeDownloadsThrough, QStringLiteral("2026-11-27"));
         QCOMPARE(r.steps.size(), 3);
         const AnalyticsFunnelStep &install = r.steps[0];

@@ -1,5 +1,4 @@
-// The installs list against the in-process stand-in: the first page and paging with repeated
-// rows, searching by install id prefix and user id after a pause in typing, what typing does not
+// The installs list against the in-process stand-in: the first page and paging, searching by install id prefix and user id after a pause in typing, what typing does not
 // send, coming back from an install, failures for the shown and for a new term, and stale pages.
 #include "analytics/users/AnalyticsUsersModel.h"
 
@@ -50,10 +49,10 @@ private slots:
         QVERIFY(first.first().lastSeenAt >= first.last().lastSeenAt);
         QVERIFY(!env.counting->queries.last().contains(QStringLiteral("q")));
 
-        // The next page repeats the last row of this one: it is listed once.
+        // The next page starts after the last row of this one.
         testsupport::run(env.model.loadMore());
-        QCOMPARE(env.model.rows()->size(), 79);
-        QCOMPARE(env.ModelEnv::ids(*env.model.rows()).size(), 79);
+        QCOMPARE(env.model.rows()->size(), 80);
+        QCOMPARE(env.ModelEnv::ids(*env.model.rows()).size(), 80);
         QCOMPARE(env.model.rows()->mid(0, 40), first);
         QCOMPARE(env.counting->queries.last().value(QStringLiteral("before")).isEmpty(), false);
 
@@ -61,7 +60,7 @@ private slots:
         const int before = env.requests();
         env.model.appear(AnalyticsPage::user(first.first().id));
         QCOMPARE(env.requests(), before);
-        QCOMPARE(env.model.rows()->size(), 79);
+        QCOMPARE(env.model.rows()->size(), 80);
         env.model.appear(AnalyticsPage::plain(AnalyticsPage::Kind::live));
         QVERIFY(env.loaded());
         QCOMPARE(env.requests(), before + 1);

@@ -92,8 +92,8 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users")));
 
         page->showMore()->click();
-        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 79 && !env.model().isLoadingMore(); }));
-        QCOMPARE(page->list()->model()->rowCount(), 79);
+        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 80 && !env.model().isLoadingMore(); }));
+        QCOMPARE(page->list()->model()->rowCount(), 80);
 
         // Minimised and restored, the window keeps the rows "Show more" added: no reload.
         {
@@ -104,7 +104,7 @@ private slots:
             QTRY_VERIFY(shows.count > 0);
             QVERIFY(!env.model().isLoading());
             QCOMPARE(env.counting->count(QStringLiteral("installs")), requests);
-            QCOMPARE(page->list()->model()->rowCount(), 79);
+            QCOMPARE(page->list()->model()->rowCount(), 80);
         }
 
         // A search that finds nothing.
@@ -179,7 +179,7 @@ private slots:
             return;
         const int before = page->list()->height();
         page->showMore()->click();
-        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 79 && !env.model().isLoadingMore(); }));
+        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 80 && !env.model().isLoadingMore(); }));
         allRowsShow(page);
         if (QTest::currentTestFailed())
             return;
