@@ -150,12 +150,12 @@ private slots:
             }
         };
         // The list, and its first page, as shown before the rows move.
-        env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:05:00Z"));
+        env.setting(QStringLiteral("clock.now"), day + QStringLiteral("T12:05:00Z"));
         const QHash<qint64, QString> lastSeenAt = rowsNow();
         const QJsonObject first = env.get(list);
         QVERIFY(first[QLatin1String("next_before")].isString());
         // Twenty minutes of live events later, the next pages.
-        env.setting(QStringLiteral("analytics.live_now"), day + QStringLiteral("T12:25:00Z"));
+        env.setting(QStringLiteral("clock.now"), day + QStringLiteral("T12:25:00Z"));
         QHash<qint64, int> listed;
         for (const QJsonValue &r : first[QLatin1String("installs")].toArray())
             ++listed[r[QLatin1String("id")].toInteger()];
