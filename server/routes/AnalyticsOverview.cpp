@@ -102,10 +102,10 @@ qint64 nextViewPosition(Api &api, const Row &inbox)
 QJsonObject viewPartShown(const QJsonValue &part)
 {
     QJsonObject out;
-    if (part.isObject())
-        for (auto it = part.toObject().begin(); it != part.toObject().end(); ++it)
-            if (!it->isNull() && !it->isUndefined())
-                out.insert(it.key(), *it);
+    const QJsonObject saved = part.toObject();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        if (!it->isNull() && !it->isUndefined())
+            out.insert(it.key(), *it);
     return out;
 }
 
