@@ -19,7 +19,8 @@
 //     and it is verified, at that moment, exactly where a connected store confirms the app as the
 //     account's own (App Store Connect, for an App Store or Mac App Store app of its own);
 //   - analytics receives nothing before it is turned on: an app's analytics turned on now has
-//     no install, event, live event or last event from before the moment it says it was turned on,
+//     no install, event, live event, refused event or last event from before the moment it says it
+//     was turned on,
 //     it says it has received something only once it has, and it takes the inbox the analytics
 //     home named for it.
 #include "support/RouteWalk.h"
@@ -692,8 +693,11 @@ Violations analyticsReceivesNothingBeforeItIsTurnedOn(RouteWalk &walk)
                        ? QStringLiteral("analytics/%1/installs?before=%2").arg(id).arg(installs[QLatin1String("next_before")].toString())
                        : QString();
         }
-        for (const QJsonValue &e : walk.get(QStringLiteral("analytics/%1/live").arg(id))[QLatin1String("events")].toArray())
+        const QJsonObject live = walk.get(QStringLiteral("analytics/%1/live").arg(id));
+        for (const QJsonValue &e : live[QLatin1String("events")].toArray())
             notBefore(label + QStringLiteral(": a live event"), e[QLatin1String("at")], on, out);
+        for (const QJsonValue &e : live[QLatin1String("rejections")].toArray())
+            notBefore(label + QStringLiteral(": an event refused"), e[QLatin1String("at")], on, out);
         turnedOn.insert(id, {label, on, listed});
     }
     // The home's summaries of them, asked once they are all on.
