@@ -229,16 +229,16 @@ QJsonObject inboxJson(Api &api, qint64 inboxId)
     return inboxJson(api, *api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {inboxId}));
 }
 
-// What a verification says: who confirmed the app (`source`, none while nobody has), or what the
+// What a verification says: who confirmed the app (`source`) once it is verified, or what the
 // account can connect so that its store confirms it.
-QString verifyMessage(Api &api, qint64 userId, const Row &inbox, const QVariant &source)
+QString verifyMessage(Api &api, qint64 userId, const Row &inbox, bool verified, const QVariant &source)
 {
     const QString by = source.toString();
-    if (by == QLatin1String("asc"))
+    if (verified && by == QLatin1String("asc"))
         return QStringLiteral("Verified: this app belongs to your App Store Connect account.");
-    if (by == QLatin1String("play"))
+    if (verified && by == QLatin1String("play"))
         return QStringLiteral("Verified: this app belongs to your Play Console account.");
-    if (!source.isNull())
+    if (verified)
         return QStringLiteral("Verified by Quenmoor support.");
     if (!appleStore(inbox.value(QStringLiteral("platform")).toString()))
         return QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect Play Console, then try again.");
@@ -575,10 +575,9 @@ void registerFeedbackSetupRoutes(Api &api)
             a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = ? WHERE inbox_id = ?"),
                          {instantNow(*a), *confirmed, id});
         }
-        const Row now = setupRow(*a, id);
-        return Reply::json(QJsonObject{{QStringLiteral("verified"), wasVerified || confirmed},
-                                       {QStringLiteral("message"), verifyMessage(*a, *call.userId, inbox, wasVerified || confirmed ? now.value(QStringLiteral("verification_source")) : QVariant())},
-                                       {QStringLiteral("inbox"), inboxJson(*a, id)}});
+        const bool verified = wasVerified || confirmed.has_value();
+        const QString message = verifyMessage(*a, *call.userId, inbox, verified, setupRow(*a, id).value(QStringLiteral("verification_source")));
+        return Reply::json(QJsonObject{{QStringLiteral("verified"), verified}, {QStringLiteral("message"), message}, {QStringLiteral("inbox"), inboxJson(*a, id)}});
     }));
     api.get(QStringLiteral("inbox/inboxes/:id/integration-prompts"), withInbox([a](const Call &, const Row &inbox) {
         return Reply::json(QJsonObject{{QStringLiteral("inbox_id"), inbox.value(QStringLiteral("id")).toLongLong()}, {QStringLiteral("prompts"), prompts(*a, inbox)}});
