@@ -95,7 +95,11 @@ std::string dataBenchIndexAccount(standin::Api &api, int apps, const QString &na
         api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country) VALUES(?, ?, ?, ?, 'us')"),
                       {user, QStringLiteral("Index App %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 ? QStringLiteral("ios") : QStringLiteral("android"),
                        QStringLiteral("64530%1").arg(i, 5, 10, QLatin1Char('0'))});
-        standin::enableAnalytics(api, user, api.db().lastInsertId());
+        const qint64 inbox = standin::enableAnalytics(api, user, api.db().lastInsertId());
+        // On since the history's first day: every day of it holds data.
+        const QDate first = standin::analyticsToday(api).addDays(1 - standin::analytics::kHistoryDays);
+        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled_at = ? WHERE id = ?"),
+                      {QDateTime(first, QTime(0, 0), Qt::UTC).toString(Qt::ISODate), inbox});
     }
     return api.issueToken(user).toStdString();
 }

@@ -57,15 +57,20 @@ QJsonObject summaryJson(Api &api, const Row &inbox)
     return out;
 }
 
+// A tracked app that could get analytics, with the inbox it has: its analytics app's (turned off),
+// else its feedback inbox, whose id and key its analytics takes.
 QJsonObject availableJson(Api &api, const Row &app, const std::optional<Row> &inbox)
 {
-    QJsonObject out{{"tracked_app_id", app.value(QStringLiteral("id")).toLongLong()},
+    const qint64 id = app.value(QStringLiteral("id")).toLongLong();
+    QJsonObject out{{"tracked_app_id", id},
                     {"name", app.value(QStringLiteral("name")).toString()},
                     {"platform", app.value(QStringLiteral("platform")).toString()}};
     out.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
     if (inbox) {
         out.insert(QStringLiteral("inbox_id"), inbox->value(QStringLiteral("id")).toLongLong());
         out.insert(QStringLiteral("kept_data"), inbox->value(QStringLiteral("holds_data")).toBool());
+    } else if (const auto feedback = analyticsFeedbackInboxOf(api, app.value(QStringLiteral("user_id")).toLongLong(), id)) {
+        out.insert(QStringLiteral("inbox_id"), *feedback);
     }
     return out;
 }
@@ -209,10 +214,16 @@ Reply views(Api &api, const Row &inbox)
         QJsonArray steps;
         for (const char *event : {"onboarding_start", "onboarding_complete", "trial_start"})
             steps.append(QJsonObject{{"event", event}});
-        suggestions.append(QJsonObject{{"kind", "funnel"}, {"name", "Onboarding to trial"},
-                                       {"definition", QJsonObject{{"steps", steps}, {"window", "7d"}}}});
-        suggestions.append(QJsonObject{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}});
-        suggestions.append(QJsonObject{{"kind", "activity"}, {"name", "Active installs"}, {"definition", QJsonObject()}});
+        // Each a report the app has not saved yet (saving it again is refused).
+        const QJsonObject offers[] = {
+            {{"kind", "funnel"}, {"name", "Onboarding to trial"}, {"definition", QJsonObject{{"steps", steps}, {"window", "7d"}}}},
+            {{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}},
+            {{"kind", "activity"}, {"name", "Active installs"}, {"definition", QJsonObject()}},
+        };
+        for (const QJsonObject &offer : offers)
+            if (!analyticsSameView(api, inbox, offer.value(QStringLiteral("kind")).toString(), offer.value(QStringLiteral("definition")), QJsonObject(),
+                                   std::nullopt, 0))
+                suggestions.append(offer);
     }
     return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
 }

@@ -806,6 +806,17 @@ Reply updateView(Api &api, const Call &call, const Row &inbox)
     const auto asText = [](const QJsonValue &v, const QVariant &old) {
         return v.isObject() ? QVariant(QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))) : old;
     };
+    // A change that makes it another view's report is refused: an app keeps one view of a report.
+    const QJsonObject saved = analyticsSavedViewJson(*view);
+    const QJsonValue savedPeriod = saved.value(QStringLiteral("period_days"));
+    const std::optional<qint64> days = period.isDouble() ? std::optional<qint64>(period.toInteger())
+                                       : period.isUndefined() && savedPeriod.isDouble() ? std::optional<qint64>(savedPeriod.toInteger())
+                                                                                       : std::nullopt;
+    if (auto taken = analyticsViewTaken(api, inbox, saved.value(QStringLiteral("kind")).toString(),
+                                        definition.isObject() ? definition : saved.value(QStringLiteral("definition")),
+                                        filters.isObject() ? filters : saved.value(QStringLiteral("filters")), days,
+                                        view->value(QStringLiteral("id")).toLongLong(), false))
+        return *taken;
     api.db().exec(QStringLiteral("UPDATE analytics_views SET name = ?, definition = ?, filters = ?, period_days = ? WHERE id = ?"),
                   {name, asText(definition, view->value(QStringLiteral("definition"))), asText(filters, view->value(QStringLiteral("filters"))),
                    period.isDouble() ? QVariant(period.toInteger()) : period.isUndefined() ? view->value(QStringLiteral("period_days")) : QVariant(),

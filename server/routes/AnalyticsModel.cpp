@@ -204,8 +204,8 @@ namespace {
 // day kept for one shape would be read for another).
 auto shapeKnobs(const AppShape &shape)
 {
-    const auto &[inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name] = shape;
-    return std::tie(inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name);
+    const auto &[inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name, firstSecond] = shape;
+    return std::tie(inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name, firstSecond);
 }
 
 // Whether two shapes give the same installs and events: every knob of the simulator.

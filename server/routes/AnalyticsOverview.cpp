@@ -89,6 +89,52 @@ qint64 nextViewPosition(Api &api, const Row &inbox)
     return row && !row->value(QStringLiteral("p")).isNull() ? row->value(QStringLiteral("p")).toLongLong() + 1 : 0;
 }
 
+// A saved part of a view (its definition or filters) as what it shows: a member saved as null is
+// none.
+QJsonObject viewPartShown(const QJsonValue &part)
+{
+    QJsonObject out;
+    const QJsonObject saved = part.toObject();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        if (!it->isNull() && !it->isUndefined())
+            out.insert(it.key(), *it);
+    return out;
+}
+
+} // namespace
+
+std::optional<Row> analyticsSameView(Api &api, const Row &inbox, const QString &kind, const QJsonValue &definition, const QJsonValue &filters,
+                                     std::optional<qint64> periodDays, qint64 except)
+{
+    const QJsonObject shownDefinition = viewPartShown(definition), shownFilters = viewPartShown(filters);
+    for (const Row &v : api.db().query(QStringLiteral("SELECT * FROM analytics_views WHERE inbox_id = ? AND kind = ? AND id <> ? ORDER BY id"),
+                                       {inbox.value(QStringLiteral("id")), kind, except})) {
+        const QJsonObject saved = analyticsSavedViewJson(v);
+        const qint64 savedDays = saved.contains(QStringLiteral("period_days")) ? saved.value(QStringLiteral("period_days")).toInteger()
+                                                                                : saved.value(QStringLiteral("default_days")).toInteger();
+        if (viewPartShown(saved.value(QStringLiteral("definition"))) == shownDefinition && viewPartShown(saved.value(QStringLiteral("filters"))) == shownFilters
+            && savedDays == periodDays.value_or(kViewDefaultDays))
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> analyticsViewTaken(Api &api, const Row &inbox, const QString &kind, const QJsonValue &definition, const QJsonValue &filters,
+                                        std::optional<qint64> periodDays, qint64 except, bool pinning)
+{
+    const auto same = analyticsSameView(api, inbox, kind, definition, filters, periodDays, except);
+    if (!same)
+        return std::nullopt;
+    const QString name = same->value(QStringLiteral("name")).toString();
+    const bool pinned = !same->value(QStringLiteral("position")).isNull();
+    const QString message = pinned ? QStringLiteral("This report is already pinned to the Overview, as \u201c%1\u201d.").arg(name)
+                            : pinning ? QStringLiteral("This report is already saved, as \u201c%1\u201d: pin it from the Overview's saved views.").arg(name)
+                                      : QStringLiteral("This report is already saved, as \u201c%1\u201d.").arg(name);
+    return Reply::validation(QJsonObject{{pinning ? QStringLiteral("pinned") : QStringLiteral("definition"), QJsonArray{message}}}, message);
+}
+
+namespace {
+
 Reply createView(Api &api, const Call &call, const Row &inbox)
 {
     const QJsonObject body = call.body();
@@ -109,6 +155,10 @@ Reply createView(Api &api, const Call &call, const Row &inbox)
     const QJsonValue filters = body.value(QStringLiteral("filters"));
     const QJsonValue period = body.value(QStringLiteral("period_days"));
     const bool pinned = body.value(QStringLiteral("pinned")).toBool();
+    // An app keeps one view of a report: the same one saved again is refused, as the alerts are.
+    if (auto taken = analyticsViewTaken(api, inbox, kind, definition, filters,
+                                        period.isDouble() ? std::optional<qint64>(qint64(period.toDouble())) : std::nullopt, 0, pinned))
+        return *taken;
     const QVariant position = pinned ? QVariant(nextViewPosition(api, inbox)) : QVariant();
     api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, filters, period_days, position) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                   {inbox.value(QStringLiteral("id")), kind, name,

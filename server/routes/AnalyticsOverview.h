@@ -19,6 +19,17 @@ std::optional<QJsonObject> viewTrendReportJson(Api &api, const Row &inbox, const
 
 // One saved view row as the backend sends it.
 QJsonObject analyticsSavedViewJson(const Row &view);
+// The days a view saved without its own period covers.
+inline constexpr qint64 kViewDefaultDays = 30;
+// The saved view of the inbox other than `except` that shows the same report as the one given (its
+// kind, definition, filters and period: a member saved as null is none, no period is the default
+// days), if any.
+std::optional<Row> analyticsSameView(Api &api, const Row &inbox, const QString &kind, const QJsonValue &definition, const QJsonValue &filters,
+                                     std::optional<qint64> periodDays, qint64 except);
+// An app keeps one view of a report: a 422 naming the view that already shows it (under "pinned"
+// for a write that pins it, else "definition"), or none.
+std::optional<Reply> analyticsViewTaken(Api &api, const Row &inbox, const QString &kind, const QJsonValue &definition, const QJsonValue &filters,
+                                        std::optional<qint64> periodDays, qint64 except, bool pinning);
 
 // The report of a saved view's kind for its definition and a query built from its filters and
 // period; none when computing it failed (the card then says "failed").

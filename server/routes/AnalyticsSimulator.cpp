@@ -180,7 +180,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.id = installIdOf(app.inboxId, day, i);
         in.day = day;
         in.secondOfDay = rng.below(86400);
-        if (!openedBy(in, today, nowSecondOfDay))
+        if (!openedBy(in, today, nowSecondOfDay) || (app.firstDay && day == *app.firstDay && in.secondOfDay < app.firstSecond))
             continue;
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)

@@ -64,13 +64,14 @@ struct Install {
 struct AppShape {
     qint64 inboxId = 0;
     double sampleRate = 1.0;
-    std::optional<QDate> firstDay;  // no installs before (an app two days old)
+    std::optional<QDate> firstDay;  // no installs before (an app two days old, or the day analytics was turned on)
     bool noEvents = false;          // an app that never sent anything
     std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
     QSet<QString> erased;           // install ids (lower case) whose data the developer erased
     QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown)
     bool paused = false;            // collection ended on `lastDay` (paused, analytics stopped or turned off): no event arrives after that day
     QString name;                   // the tracked app's name: the one release history its installs run (routes/AppReleases.h)
+    int firstSecond = 0;            // no installs on `firstDay` before this second of it (the moment analytics was turned on)
 };
 
 // An install's id: the app's block of ids, the day's slot in a cycle longer than the history and

@@ -6,6 +6,7 @@
 #include "routes/FeedbackInbox.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/RequestChecks.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -98,6 +99,13 @@ analytics::AppShape analyticsShape(const Row &inbox)
         s.firstDay = first;
     if (last.isValid())
         s.lastDay = last;
+    // Nothing arrives before analytics was turned on for the app: no install opens before then.
+    if (const QDateTime on = QDateTime::fromString(inbox.value(QStringLiteral("enabled_at")).toString(), Qt::ISODate).toUTC(); on.isValid()) {
+        if (!s.firstDay || on.date() > *s.firstDay)
+            s.firstDay = on.date();
+        if (on.date() == *s.firstDay)
+            s.firstSecond = on.time().msecsSinceStartOfDay() / 1000;
+    }
     s.noEvents = inbox.value(QStringLiteral("no_events")).toBool() || !inbox.value(QStringLiteral("holds_data")).toBool();
     for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
         s.erased.insert(id);
@@ -146,11 +154,12 @@ void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header)
     analyticsAddLastEvent(inbox, header, last ? std::optional<QString>(last->toString(Qt::ISODate)) : std::nullopt);
 }
 
-void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::optional<QString> &lastReceivedAt)
+void analyticsAddLastEvent(const Row &, QJsonObject &header, const std::optional<QString> &lastReceivedAt)
 {
     if (lastReceivedAt)
         header.insert(QStringLiteral("last_received_at"), *lastReceivedAt);
-    header.insert(QStringLiteral("received"), lastReceivedAt || !analyticsShape(inbox).noEvents);
+    // Received: the service has had an event of the app (none before its first one).
+    header.insert(QStringLiteral("received"), lastReceivedAt.has_value());
 }
 
 FairPool &analyticsComputePool()
@@ -268,18 +277,18 @@ std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 tr
     return api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE user_id = ? AND tracked_app_id = ?"), {userId, trackedAppId});
 }
 
-namespace {
-// The user's feedback inbox of a tracked app, when it has one.
-std::optional<qint64> feedbackInboxOf(Api &api, qint64 userId, qint64 trackedAppId)
+std::optional<qint64> analyticsFeedbackInboxOf(Api &api, qint64 userId, qint64 trackedAppId)
 {
     if (!api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")))
         return std::nullopt;
+    ensureAnalyticsSchema(api);
+    // An id another analytics app holds already (a data folder of an earlier version) is not its.
     const auto row = api.db().one(QStringLiteral("SELECT s.inbox_id AS id FROM fb_inbox_setup s JOIN fb_inboxes i ON i.id = s.inbox_id"
-                                                 " WHERE s.tracked_app_id = ? AND i.user_id = ?"),
-                                  {trackedAppId, userId});
+                                                 " WHERE s.tracked_app_id = ? AND i.user_id = ?"
+                                                 " AND s.inbox_id NOT IN (SELECT id FROM analytics_inboxes WHERE tracked_app_id <> ?)"),
+                                  {trackedAppId, userId, trackedAppId});
     return row ? std::optional<qint64>(row->value(QStringLiteral("id")).toLongLong()) : std::nullopt;
 }
-} // namespace
 
 qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
 {
@@ -288,13 +297,12 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 1, holds_data = 1 WHERE id = ?"), {existing->value(QStringLiteral("id"))});
         return existing->value(QStringLiteral("id")).toLongLong();
     }
+    // Turned on now: its history starts here.
     const QString now = isoNow(api);
     // The analytics app takes the id of the app's feedback inbox when it has one (its app key is
     // that inbox's); else a fresh id of the space both share, clear of the low ids the first
     // feedback inboxes get.
-    std::optional<qint64> id = feedbackInboxOf(api, userId, trackedAppId);
-    if (id && api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {*id}))
-        id.reset();
+    const std::optional<qint64> id = analyticsFeedbackInboxOf(api, userId, trackedAppId);
     const qint64 next = id ? *id : nextAppInboxId(api, 5001);
     api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
                   {next, userId, trackedAppId, now});

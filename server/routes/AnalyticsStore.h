@@ -121,6 +121,9 @@ void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, c
 
 // The inbox a tracked app of the user has, if any.
 std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId);
+// The user's feedback inbox of a tracked app, when it has one, whose id and key the app's analytics
+// takes (the inbox the analytics home names for it).
+std::optional<qint64> analyticsFeedbackInboxOf(Api &api, qint64 userId, qint64 trackedAppId);
 // Creates (or turns on) the analytics inbox of a tracked app; its id. The app is the account's own
 // from then on (markOwnApp).
 qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId);

@@ -79,7 +79,27 @@ qint64 ownEventId(qint64 inboxId, const Install &in, int index)
     return (bigIdsFor(inboxId) ? kBigIds : 0) + in.id * 256 + index;
 }
 
-QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state)
+// When the app's first install opened it, the first event it sent (none yet by `now`). An app
+// whose history began two days before or earlier has sent by then: installs come every day.
+std::optional<QDateTime> firstEventAt(const analytics::AppShape &shape, const QDateTime &now)
+{
+    const QDate today = now.date();
+    if (!shape.firstDay || *shape.firstDay <= today.addDays(-2))
+        return QDateTime(shape.firstDay.value_or(today.addDays(1 - analytics::kHistoryDays)), QTime(0, 0), Qt::UTC);
+    const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
+    for (QDate day = *shape.firstDay; day <= today; day = day.addDays(1)) {
+        std::optional<int> first;
+        for (const Install &in : analytics::installsOn(shape, day, today, nowSecond))
+            first = std::min(first.value_or(in.secondOfDay), in.secondOfDay);
+        if (first)
+            return QDateTime(day, QTime(0, 0).addSecs(*first), Qt::UTC);
+    }
+    return std::nullopt;
+}
+
+// The events the service refused over the last half hour, none before the app's first event
+// (`since`; none at all while it has sent nothing).
+QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state, const std::optional<QDateTime> &since)
 {
     static const QStringList kReasons = {"invalid_event", "invalid_name", "invalid_props", "missing_step", "missing_screen",
                                          "name_limit", "step_limit", "debug_limit", "prop_dropped", "user_id_dropped",
@@ -98,7 +118,7 @@ QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &s
         for (int k = 0; k < count; ++k) {
             const quint64 q = usersMix(r + quint64(k));
             const QDateTime at = QDateTime::fromSecsSinceEpoch(m * 60 + qint64(q % 60), Qt::UTC);
-            if (at > now)
+            if (at > now || !since || at < *since)
                 continue;
             const QString reason = kReasons[int((quint64(m) * 3 + quint64(k)) % quint64(kReasons.size()))];
             QJsonObject o{{"at", isoOf(at)}, {"index", (q >> 8) % 5 == 0 ? -1 : qint64((q >> 12) % 6)}, {"reason", reason}};
@@ -195,7 +215,7 @@ Reply live(Api &api, const Call &, const Row &inbox)
     QJsonArray events;
     for (const LiveItem &item : items)
         events.append(liveEventJson(inboxId, item));
-    QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(inboxId, now, state)}};
+    QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(inboxId, now, state, firstEventAt(shape, now))}};
     // The app's last event, the header's: the newest listed here unless a quiet stream holds back
     // what arrived meanwhile.
     if (const auto last = analyticsLastArrivedAt(api, shape, analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api))))

@@ -215,13 +215,15 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         // page has it): the one current then or one of the three before it.
         const QDate wrote = std::min(now.addSecs(-(ageMinutes + 30) * 60).date(), storeToday(api));
         const AppRelease release = appReleaseOn(inbox.appName, wrote, i % 4);
-        const QString version = release.version;
+        // Now and then the sender's app reports no version (nor build): the conversation has none.
+        const bool versioned = i % 8 != 7;
+        const QString version = versioned ? release.version : QString();
         const bool android = inbox.platform == QLatin1String("android");
         const bool mac = inbox.platform == QLatin1String("mac");
         const QJsonObject context{
             {QStringLiteral("platform"), platform.isEmpty() ? QJsonValue() : QJsonValue(platform)},
-            {QStringLiteral("app_version"), version},
-            {QStringLiteral("build"), QString::number(release.build)},
+            {QStringLiteral("app_version"), versioned ? QJsonValue(version) : QJsonValue()},
+            {QStringLiteral("build"), versioned ? QJsonValue(QString::number(release.build)) : QJsonValue()},
             {QStringLiteral("os_version"), android ? QStringLiteral("Android 15") : mac ? QStringLiteral("15.%1").arg(i % 4) : QStringLiteral("18.%1").arg(i % 4)},
             {QStringLiteral("device_model"), android ? QStringLiteral("Pixel 9") : mac ? QStringLiteral("Mac15,3") : QStringLiteral("iPhone16,2")},
             {QStringLiteral("locale"), i % 2 ? QStringLiteral("en_GB") : QStringLiteral("de_DE")},
@@ -241,7 +243,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                 {inboxId, category.isEmpty() ? QVariant() : QVariant(category), resolved ? QStringLiteral("resolved") : QStringLiteral("open"),
                  opener, sender, name, hasEmail ? QVariant(email) : QVariant(),
                  senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
-                 platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(version),
+                 platform.isEmpty() ? QVariant() : QVariant(platform), versioned ? QVariant(version) : QVariant(),
                  isoAgo(now, ageMinutes), unread ? 1 : 0,
                  (replies && !resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
                  QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
@@ -273,7 +275,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         else if (!resolved && draw(u"reply", 3) == 0) {
             QString reply = QString::fromUtf8(topic.reply);
             if (reply.contains(QLatin1String("%1")))
-                reply = reply.arg(version);
+                reply = reply.arg(release.version);  // the sender says which release they run
             addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), reply, isoAgo(now, ageMinutes));
         }
         // The conversation's last message is the latest of its messages, however it ended.

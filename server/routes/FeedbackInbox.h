@@ -24,10 +24,12 @@ struct NewFeedbackInbox {
 // feedback inbox, whose publishable key is the analytics app key. A new inbox never takes an id an
 // analytics app holds, and a new analytics app's id is above every id both hold.
 
-// Makes an inbox for the user with its made-up conversations and returns its id: `id` when given
-// (the id of the user's analytics app of the same app), else the next free one.
+// Makes an inbox for the user with its made-up conversations (the days before now: an inbox that
+// has been in use, as the demo's) and returns its id: `id` when given (the id of the user's
+// analytics app of the same app), else the next free one. An inbox a user makes now has none.
 qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id = std::nullopt);
-// Adds the made-up conversations of `inbox` to the existing inbox `inboxId`.
+// Adds the made-up conversations of `inbox` to the existing inbox `inboxId`, as if its users had
+// written over the days before now.
 void seedFeedbackConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox);
 // The demo account's two inboxes (Focus Timer, Pocket Notes) with their conversations, made once
 // when the demo is seeded.

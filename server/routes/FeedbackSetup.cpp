@@ -9,12 +9,17 @@
 // Inboxes made elsewhere (the demo's) get a setup when they are made (older data at start); every
 // second one has a webhook the service turned off after five failures in a row.
 //
+// An inbox's life starts when it is made: one made for an app here has heard from no one yet (no
+// conversation, no review request), and it is verified, at that moment, only when a store the
+// account has connected confirms the app as its own.
+//
 // Settings tests may set:
 //   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
 #include "core/Api.h"
 #include "core/Db.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackInbox.h"
+#include "routes/Integrations.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -60,32 +65,47 @@ QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString 
     return storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(inboxId), appName) : storeIconUrl(api, storeId, appName);
 }
 
-// Who confirms that an app on `platform` is the account's: App Store Connect for the App Store
-// and the Mac App Store, Play Console for Google Play; none for any other store.
-QVariant verificationSourceOf(const QString &platform)
+QString instantNow(Api &api)
 {
-    const QString p = platform.toLower();
-    if (p == QLatin1String("android"))
-        return QStringLiteral("play");
-    if (p == QLatin1String("ios") || p == QLatin1String("mac"))
-        return QStringLiteral("asc");
-    return {};
+    return storeInstantText(storeNow(api));
 }
 
+bool appleStore(const QString &platform)
+{
+    const QString p = platform.toLower();
+    return p == QLatin1String("ios") || p == QLatin1String("mac");
+}
+
+// Who confirms that the tracked app is the account's own, when one does: App Store Connect, once
+// the account has connected it, for an App Store or Mac App Store app of its own. A Google Play
+// app is confirmed through Play Console, which no account of the stand-in connects.
+std::optional<QString> confirmedOwnership(Api &api, qint64 userId, const Row &trackedApp)
+{
+    if (trackedApp.value(QStringLiteral("owned")).toInt() == 0 || !appleStore(trackedApp.value(QStringLiteral("platform")).toString()))
+        return std::nullopt;
+    return ascConnected(api, userId) ? std::optional<QString>(QStringLiteral("asc")) : std::nullopt;
+}
+
+// Who confirmed an inbox made verified elsewhere (the demo's, older data): App Store Connect where
+// its account has connected it and the app is of an Apple store, else Quenmoor support.
 QVariant verificationSourceOfInbox(Api &api, qint64 inboxId)
 {
-    const auto inbox = api.db().one(QStringLiteral("SELECT platform FROM fb_inboxes WHERE id = ?"), {inboxId});
-    return inbox ? verificationSourceOf(inbox->value(QStringLiteral("platform")).toString()) : QVariant();
+    const auto inbox = api.db().one(QStringLiteral("SELECT platform, user_id FROM fb_inboxes WHERE id = ?"), {inboxId});
+    if (!inbox)
+        return {};
+    if (appleStore(inbox->value(QStringLiteral("platform")).toString()) && ascConnected(api, inbox->value(QStringLiteral("user_id")).toLongLong()))
+        return QStringLiteral("asc");
+    return QStringLiteral("admin");
 }
 
 // The setup row of an inbox, made with it (makeFeedbackInboxSetup()); one made before it had none
-// gets it at start.
+// gets it at start. An inbox made verified was confirmed when its setup was made.
 Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
         return *row;
     api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source) VALUES(?, ?, ?, ?)"),
-                  {inboxId, newKey(), nowText(api, -86400 * 20), verificationSourceOfInbox(api, inboxId)});
+                  {inboxId, newKey(), instantNow(api), verificationSourceOfInbox(api, inboxId)});
     // Every second such inbox (the demo's second one) has a webhook that kept failing, so the
     // setup page's disabled state can be seen.
     if (inboxId % 2 == 0) {
@@ -209,6 +229,24 @@ QJsonObject inboxJson(Api &api, qint64 inboxId)
     return inboxJson(api, *api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {inboxId}));
 }
 
+// What a verification says: who confirmed the app (`source`) once it is verified, or what the
+// account can connect so that its store confirms it.
+QString verifyMessage(Api &api, qint64 userId, const Row &inbox, bool verified, const QVariant &source)
+{
+    const QString by = source.toString();
+    if (verified && by == QLatin1String("asc"))
+        return QStringLiteral("Verified: this app belongs to your App Store Connect account.");
+    if (verified && by == QLatin1String("play"))
+        return QStringLiteral("Verified: this app belongs to your Play Console account.");
+    if (verified)
+        return QStringLiteral("Verified by Quenmoor support.");
+    if (!appleStore(inbox.value(QStringLiteral("platform")).toString()))
+        return QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect Play Console, then try again.");
+    if (ascConnected(api, userId))
+        return QStringLiteral("Your connected App Store Connect account does not list this app yet. If it moved to another account, connect that one.");
+    return QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect App Store Connect, then try again.");
+}
+
 Reply feedbackSetupNotFound()
 {
     return Reply::error(404, QStringLiteral("That inbox does not exist."));
@@ -230,11 +268,11 @@ Reply setup(Api &api, qint64 userId)
         t.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
         trackable.append(t);
     }
-    const bool owned = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND owned = 1"), {userId}).has_value();
     QJsonObject out;
     out.insert(QStringLiteral("inboxes"), inboxes);
     out.insert(QStringLiteral("trackable"), trackable);
-    out.insert(QStringLiteral("ownership_help"), QJsonObject{{QStringLiteral("has_asc"), owned}, {QStringLiteral("has_play"), false}});
+    // The store accounts the account has connected, which can confirm its apps.
+    out.insert(QStringLiteral("ownership_help"), QJsonObject{{QStringLiteral("has_asc"), ascConnected(api, userId)}, {QStringLiteral("has_play"), false}});
     out.insert(QStringLiteral("api_base"), QString(api.siteAddress() + QStringLiteral("/api/feedback/v1")));
     out.insert(QStringLiteral("key_grace_days"), api.setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt());
     out.insert(QStringLiteral("attachment_limits"), QJsonValue::Null);
@@ -252,22 +290,17 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("tracked_app_id"), QJsonArray{msg}}}, msg);
     }
     const qint64 appId = app->value(QStringLiteral("id")).toLongLong();
+    // The app's inbox, when it has one (made with its analytics, or asked for before), is the one
+    // inbox it keeps: asking again makes none.
+    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId}))
+        return Reply::json(QJsonObject{{QStringLiteral("created"), false},
+                                       {QStringLiteral("inbox"), inboxJson(api, existing->value(QStringLiteral("inbox_id")).toLongLong())}});
     NewFeedbackInbox newInbox;
     newInbox.appName = app->value(QStringLiteral("name")).toString();
     newInbox.platform = app->value(QStringLiteral("platform")).toString();
-    newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
-    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
-        const qint64 existingId = existing->value(QStringLiteral("inbox_id")).toLongLong();
-        // The inbox of the app's analytics holds its key alone (no conversation ever) until
-        // feedback is turned on: then it takes the conversations a new inbox gets.
-        ensureAnalyticsSchema(api);
-        const bool keyHolder = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {existingId})
-                               && !api.db().one(QStringLiteral("SELECT id FROM fb_threads WHERE inbox_id = ? LIMIT 1"), {existingId});
-        if (keyHolder)
-            seedFeedbackConversations(api, existingId, newInbox);
-        return Reply::json(QJsonObject{{QStringLiteral("created"), keyHolder}, {QStringLiteral("inbox"), inboxJson(api, existingId)}},
-                           keyHolder ? 201 : 200);
-    }
+    newInbox.conversations = 0;  // nobody has written to it yet
+    const std::optional<QString> confirmed = confirmedOwnership(api, *call.userId, *app);
+    newInbox.verified = confirmed.has_value();
     // An app with analytics already has its id: its feedback inbox takes it, so that the app key
     // and the publishable key stay one key.
     ensureAnalyticsSchema(api);
@@ -280,8 +313,8 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
     const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox, analyticsId);
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
-                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText(api)) : QVariant(),
-                   newInbox.verified ? verificationSourceOf(newInbox.platform) : QVariant()});
+                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), confirmed ? QVariant(instantNow(api)) : QVariant(),
+                   confirmed ? QVariant(*confirmed) : QVariant()});
     return Reply::json(QJsonObject{{QStringLiteral("created"), true}, {QStringLiteral("inbox"), inboxJson(api, inboxId)}}, 201);
 }
 
@@ -469,14 +502,16 @@ void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint6
     inbox.appName = app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App");
     inbox.platform = app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios");
     inbox.conversations = 0;
+    const std::optional<QString> confirmed = app ? confirmedOwnership(api, userId, *app) : std::nullopt;
+    inbox.verified = confirmed.has_value();
     createFeedbackInbox(api, userId, inbox, inboxId);
-    // A new inbox's setup: its key, nothing sent yet. It is the tracked app's, unless the app
-    // already has one.
+    // A new inbox's setup: its key, nothing sent yet, verified now where a connected store confirms
+    // the app. It is the tracked app's, unless the app already has one.
     const bool appHasOne = bool(api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}));
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appHasOne ? QVariant() : QVariant(trackedAppId), app ? app->value(QStringLiteral("store_id")).toString() : QString(),
-                   newKey(), nowText(api, -86400 * 20), verificationSourceOf(inbox.platform)});
+                   newKey(), confirmed ? QVariant(instantNow(api)) : QVariant(), confirmed ? QVariant(*confirmed) : QVariant()});
 }
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId)
@@ -532,18 +567,19 @@ void registerFeedbackSetupRoutes(Api &api)
                      {s.value(QStringLiteral("public_key")), nowText(*a, qint64(grace) * 86400), newKey(), id});
         return Reply::json(QJsonObject{{QStringLiteral("inbox"), inboxJson(*a, id)}, {QStringLiteral("key_grace_days"), grace}});
     }));
-    api.post(QStringLiteral("inbox/inboxes/:id/verify"), withInbox([a](const Call &, const Row &inbox) {
+    api.post(QStringLiteral("inbox/inboxes/:id/verify"), withInbox([a](const Call &call, const Row &inbox) {
         const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
         const Row s = setupRow(*a, id);
         const auto app = appRecord(a->db(), s.value(QStringLiteral("tracked_app_id")).toLongLong());
-        const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0 || (app && app->value(QStringLiteral("owned")).toInt() != 0);
-        if (verified && inbox.value(QStringLiteral("verified")).toInt() == 0) {
+        const bool wasVerified = inbox.value(QStringLiteral("verified")).toInt() != 0;
+        const std::optional<QString> confirmed = !wasVerified && app ? confirmedOwnership(*a, *call.userId, *app) : std::nullopt;
+        if (confirmed) {
             a->db().exec(QStringLiteral("UPDATE fb_inboxes SET verified = 1 WHERE id = ?"), {id});
             a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = ? WHERE inbox_id = ?"),
-                         {nowText(*a), verificationSourceOfInbox(*a, id), id});
+                         {instantNow(*a), *confirmed, id});
         }
-        const QString message = verified ? QStringLiteral("Verified: this app belongs to your App Store Connect account.")
-                                         : QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect App Store Connect, then try again.");
+        const bool verified = wasVerified || confirmed.has_value();
+        const QString message = verifyMessage(*a, *call.userId, inbox, verified, setupRow(*a, id).value(QStringLiteral("verification_source")));
         return Reply::json(QJsonObject{{QStringLiteral("verified"), verified}, {QStringLiteral("message"), message}, {QStringLiteral("inbox"), inboxJson(*a, id)}});
     }));
     api.get(QStringLiteral("inbox/inboxes/:id/integration-prompts"), withInbox([a](const Call &, const Row &inbox) {

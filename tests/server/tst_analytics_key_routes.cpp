@@ -4,6 +4,7 @@
 // could get analytics is bounded.
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/FeedbackInbox.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
@@ -70,6 +71,23 @@ struct AnalyticsKeyClient {
     {
         return call("POST", QStringLiteral("inbox/inboxes"), {{"tracked_app_id", trackedApp}}).body.value("inbox").toObject();
     }
+    // The app's users write to its inbox (a new inbox has heard from no one): its conversations
+    // now, as the inbox's setup counts them.
+    qint64 usersWrite(qint64 inbox, const QString &appName)
+    {
+        {
+            standin::Api &api = server.server().api();
+            std::lock_guard guard(api.lock());
+            standin::NewFeedbackInbox written;
+            written.appName = appName;
+            written.conversations = 12;
+            standin::seedFeedbackConversations(api, inbox, written);
+        }
+        for (const QJsonValue &i : call("GET", QStringLiteral("inbox/setup")).body.value("inboxes").toArray())
+            if (i.toObject().value("id").toInteger() == inbox)
+                return i.toObject().value("thread_count").toInteger();
+        return 0;
+    }
     QJsonObject setupOf(qint64 analyticsId) { return call("GET", QStringLiteral("analytics/%1/setup").arg(analyticsId)).body.value("setup").toObject(); }
     // The publishable keys of every feedback inbox of the account, by inbox id.
     QHash<qint64, QString> feedbackKeys()
@@ -116,7 +134,8 @@ void TestAnalyticsKeyRoutes::anAppShowsOnlyItsOwnAccountsKey()
     QVERIFY(first > 0);
     QVERIFY(!a.setupOf(first).value("app_key").toString().isEmpty());
     const QJsonObject bInbox = b.enableFeedback(b.trackApp(QStringLiteral("Beacon")));
-    QVERIFY(bInbox.value("thread_count").toInteger() > 0);
+    QCOMPARE(bInbox.value("thread_count").toInteger(), 0);
+    QVERIFY(b.usersWrite(bInbox.value("id").toInteger(), QStringLiteral("Beacon")) > 0);
     QList<qint64> mine{first};
     for (const QString &name : {QStringLiteral("Atlas 2"), QStringLiteral("Atlas 3"), QStringLiteral("Atlas 4")})
         mine << a.enableAnalytics(a.trackApp(name));
@@ -167,8 +186,11 @@ void TestAnalyticsKeyRoutes::theTrackedAppLinksBothWays()
     const qint64 emberId = a.enableAnalytics(unopened);
     const QJsonObject emberInbox = a.enableFeedback(unopened);
     QCOMPARE(emberInbox.value("id").toInteger(), emberId);
-    QVERIFY(emberInbox.value("thread_count").toInteger() > 0);
     QCOMPARE(a.setupOf(emberId).value("app_key").toString(), emberInbox.value("public_key").toString());
+    // The conversations its users then send are the analytics app's feedback too.
+    const qint64 written = a.usersWrite(emberId, QStringLiteral("Ember"));
+    QVERIFY(written > 0);
+    QCOMPARE(a.setupOf(emberId).value("feedback_threads").toInteger(), written);
 }
 
 void TestAnalyticsKeyRoutes::anIdHeldByAnotherAccountsInboxShowsNoKey()

@@ -315,7 +315,8 @@ private slots:
     }
 
     // Suggestions follow what is pinned, not what is saved: an app whose saved views are all
-    // unpinned still gets them; pinning one ends them, unpinning it again brings them back.
+    // unpinned still gets them; pinning one ends them, unpinning it again brings them back. A
+    // suggestion of a report already saved is not offered (saving it again is refused).
     void suggestionsWhileSavedViewsAreUnpinned()
     {
         AnalyticsRoutesEnv env;
@@ -323,8 +324,8 @@ private slots:
         const QString views = QStringLiteral("analytics/%1/views").arg(tide);
         const qsizetype before = env.get(views)[QLatin1String("views")].toArray().size();
         QList<qint64> saved;
-        for (const char *name : {"Weekly return", "Day 7 return"}) {
-            const QJsonObject body{{"kind", "retention"}, {"name", name}, {"definition", QJsonObject()}, {"pinned", false}};
+        for (const auto &[name, days] : {std::pair{"Day 7 return", 7}, std::pair{"Quarterly return", 90}}) {
+            const QJsonObject body{{"kind", "retention"}, {"name", name}, {"definition", QJsonObject()}, {"period_days", days}, {"pinned", false}};
             const AnalyticsRoutesAnswer created = env.call("POST", views, body);
             QCOMPARE(created.status, 201);
             saved << created.json[QLatin1String("view")][QLatin1String("id")].toInteger();
@@ -341,6 +342,13 @@ private slots:
         QVERIFY(listed()[QLatin1String("suggestions")].toArray().isEmpty());
         QCOMPARE(env.call("DELETE", pin, QJsonObject()).status, 200);
         QCOMPARE(listed()[QLatin1String("suggestions")].toArray().size(), 3);
+        // The weekly return saved as it is suggested: no longer offered.
+        const QJsonObject weekly{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}, {"pinned", false}};
+        QCOMPARE(env.call("POST", views, weekly).status, 201);
+        const QJsonArray left = listed()[QLatin1String("suggestions")].toArray();
+        QCOMPARE(left.size(), 2);
+        for (const QJsonValue &s : left)
+            QVERIFY(s[QLatin1String("kind")].toString() != QLatin1String("retention"));
     }
 
     void alertStates_data()

@@ -7,12 +7,20 @@
 //   - a conversation is filed under what it says: those that open with the same words carry one
 //     category;
 //   - two inboxes with conversations do not share all their counts (each tells its own story);
-//   - a verified inbox was verified by its app's store: App Store Connect for the App Store and
-//     the Mac App Store, Play Console for Google Play;
+//   - a verified inbox was verified by its app's store through an account the user has connected
+//     (App Store Connect for the App Store and the Mac App Store, as settings/integrations shows
+//     it; Play Console for Google Play, as the setup's ownership help says), or by Quenmoor
+//     support, and the ownership help names the connections settings/integrations shows;
 //   - no conversation is blank: its preview and every message say something;
 //   - a conversation with messages lists when its last one came, the latest of its messages;
 //   - the list's total counts the conversations its filters match (the open ones by default),
-//     the setup's thread count every conversation of the inbox, whatever its state.
+//     the setup's thread count every conversation of the inbox, whatever its state;
+//   - a conversation is one record: its row says what its page says (the row's members, the
+//     sender's platform, app version, e-mail and user id as its context has them; a related
+//     conversation as its own row), and a text it gives is never empty where it means none;
+//   - an app's inbox is named wherever the app is: the analytics home offers an app with the
+//     inbox the feedback setup shows for it (whose id and key its analytics takes), and one
+//     without an inbox with none.
 #include "support/RouteWalk.h"
 
 #include <QDateTime>
@@ -174,19 +182,32 @@ Violations inboxesTellTheirOwnCounts(RouteWalk &walk)
 Violations verifiedByTheAppsStore(RouteWalk &walk)
 {
     Violations out;
+    const bool ascConnected = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("connection")].isObject();
+    const QJsonObject help = walk.get(QStringLiteral("inbox/setup"))[QLatin1String("ownership_help")].toObject();
+    if (help[QLatin1String("has_asc")].toBool() != ascConnected)
+        out << QStringLiteral("the setup's ownership help has_asc %1, settings/integrations %2 a connection")
+                   .arg(testsupport::answerText(help[QLatin1String("has_asc")]), ascConnected ? QStringLiteral("holds") : QStringLiteral("holds no"));
+    // What each source needs: its store's connection.
+    const QHash<QString, bool> connected{{QStringLiteral("asc"), ascConnected},
+                                         {QStringLiteral("play"), help[QLatin1String("has_play")].toBool()},
+                                         {QStringLiteral("admin"), true}};
     for (const QJsonValue &i : setupInboxes(walk)) {
         if (!i[QLatin1String("verified")].toBool())
             continue;
         const QString platform = i[QLatin1String("platform")].toString().toLower();
         const QJsonValue source = i[QLatin1String("verification_source")];
-        const QJsonValue expected = platform == QLatin1String("android") ? QJsonValue(QStringLiteral("play"))
-                                    : platform == QLatin1String("ios") || platform == QLatin1String("mac") ? QJsonValue(QStringLiteral("asc"))
-                                                                                                          : QJsonValue();
-        const bool same = expected.isNull() ? (source.isNull() || source.isUndefined()) : source == expected;
-        if (!same)
-            out << QStringLiteral("inbox %1 (%2, %3): verified via %4, not %5")
-                       .arg(i[QLatin1String("id")].toInteger()).arg(i[QLatin1String("app")][QLatin1String("name")].toString(), platform,
-                            testsupport::answerText(source), testsupport::answerText(expected));
+        const QString store = platform == QLatin1String("android") ? QStringLiteral("play")
+                              : platform == QLatin1String("ios") || platform == QLatin1String("mac") ? QStringLiteral("asc")
+                                                                                                    : QString();
+        const QString label = QStringLiteral("inbox %1 (%2, %3)").arg(i[QLatin1String("id")].toInteger()).arg(i[QLatin1String("app")][QLatin1String("name")].toString(), platform);
+        if (source.toString() != store && source.toString() != QLatin1String("admin"))
+            out << QStringLiteral("%1: verified via %2, not %3 or Quenmoor support").arg(label, testsupport::answerText(source), store.isEmpty() ? QStringLiteral("none") : store);
+        else if (!connected.value(source.toString()))
+            out << QStringLiteral("%1: verified via %2, which the account has not connected").arg(label, source.toString());
+        const QDateTime at = QDateTime::fromString(i[QLatin1String("verified_at")].toString(), Qt::ISODate);
+        if (!at.isValid() || at > walk.answeredAt(QStringLiteral("inbox/setup")))
+            out << QStringLiteral("%1: verified at %2, the setup answered at %3")
+                       .arg(label, testsupport::answerText(i[QLatin1String("verified_at")]), walk.answeredAt(QStringLiteral("inbox/setup")).toString(Qt::ISODate));
     }
     return out;
 }
@@ -271,6 +292,95 @@ Violations theTotalCountsWhatItsFiltersMatch(RouteWalk &walk)
     return out;
 }
 
+// A member as a violation shows it.
+QString shownMember(const QJsonValue &v)
+{
+    return v.isUndefined() ? QStringLiteral("absent") : testsupport::answerText(v);
+}
+
+Violations aConversationIsOneRecord(RouteWalk &walk)
+{
+    // The members a conversation's page repeats from its row (whether it is unread is not among
+    // them: opening it reads it).
+    static const char *const repeated[] = {"id", "inbox_id", "app", "category", "status", "preview", "end_user", "platform",
+                                           "app_version", "last_message_at", "needs_reply", "review_requested"};
+    // The sender's, as the row and as the context give them.
+    static const std::pair<const char *, const char *> told[] = {
+        {"platform", "platform"}, {"app_version", "app_version"}, {"end_user.email", "email"}, {"end_user.external_user_id", "external_user_id"}};
+    Violations out;
+    QHash<qint64, QJsonObject> rows;
+    for (const Conversation &c : conversationsOf(walk))
+        rows.insert(c.row[QLatin1String("id")].toInteger(), c.row);
+    for (const Conversation &c : conversationsOf(walk)) {
+        const qint64 id = c.row[QLatin1String("id")].toInteger();
+        const QString label = QStringLiteral("inbox %1: conversation %2").arg(c.inbox).arg(id);
+        const QJsonObject detail = walk.get(QStringLiteral("inbox/threads/%1").arg(id));
+        for (const char *key : repeated)
+            if (detail.value(QLatin1String(key)) != c.row.value(QLatin1String(key)))
+                out << QStringLiteral("%1: its row's %2 %3, its page's %4").arg(label, QLatin1String(key), shownMember(c.row.value(QLatin1String(key))),
+                                                                              shownMember(detail.value(QLatin1String(key))));
+        const QJsonObject context = detail[QLatin1String("context")].toObject();
+        for (const auto &[rowKey, contextKey] : told) {
+            const QString path = QLatin1String(rowKey);
+            const QJsonValue fromRow = path.contains(u'.') ? c.row[path.section(u'.', 0, 0)][path.section(u'.', 1)] : c.row.value(path);
+            const QJsonValue fromContext = context.value(QLatin1String(contextKey));
+            const auto none = [](const QJsonValue &v) { return v.isUndefined() || v.isNull(); };
+            if (none(fromRow) != none(fromContext) || (!none(fromRow) && fromRow != fromContext))
+                out << QStringLiteral("%1: %2 %3 in its row, %4 in its context").arg(label, path, shownMember(fromRow), shownMember(fromContext));
+        }
+        for (const QJsonObject &record : {c.row, context})
+            for (auto it = record.begin(); it != record.end(); ++it)
+                if (it->isString() && it->toString().isEmpty())
+                    out << QStringLiteral("%1: %2 \"\" (an empty text for none)").arg(label, it.key());
+        for (const QJsonValue &r : detail[QLatin1String("related_threads")].toArray()) {
+            const qint64 other = r[QLatin1String("id")].toInteger();
+            if (!rows.contains(other)) {
+                out << QStringLiteral("%1: a related conversation %2 its inbox does not list").arg(label).arg(other);
+                continue;
+            }
+            for (const char *key : {"preview", "status", "last_message_at"})
+                if (r[QLatin1String(key)] != rows.value(other).value(QLatin1String(key)))
+                    out << QStringLiteral("%1: related conversation %2's %3 %4, its row's %5")
+                               .arg(label).arg(other).arg(QLatin1String(key), shownMember(r[QLatin1String(key)]), shownMember(rows.value(other).value(QLatin1String(key))));
+        }
+    }
+    if (conversationsOf(walk).isEmpty())
+        out << QStringLiteral("the demo has no conversation");
+    return out;
+}
+
+Violations anAppsInboxIsNamedWhereverTheAppIs(RouteWalk &walk)
+{
+    Violations out;
+    // The inbox of each store app, as the feedback setup shows it.
+    QHash<QString, qint64> inboxOf;
+    for (const QJsonValue &i : setupInboxes(walk))
+        inboxOf.insert(i[QLatin1String("platform")].toString() + QLatin1Char('|') + i[QLatin1String("store_id")].toString(), i[QLatin1String("id")].toInteger());
+    QHash<qint64, QString> storeOf;
+    for (const QJsonValue &a : walk.trackedApps())
+        storeOf.insert(a[QLatin1String("id")].toInteger(), a[QLatin1String("platform")].toString() + QLatin1Char('|') + a[QLatin1String("store_id")].toString());
+    int named = 0;
+    for (qint64 offset = 0;;) {
+        const QJsonObject home = walk.get(QStringLiteral("analytics/apps?offset=%1").arg(offset));
+        for (const char *list : {"available", "recent"})
+            for (const QJsonValue &a : home[QLatin1String(list)].toArray()) {
+                const QString store = storeOf.value(a[QLatin1String("tracked_app_id")].toInteger());
+                const QJsonValue offered = a[QLatin1String("inbox_id")];
+                const QJsonValue expected = inboxOf.contains(store) ? QJsonValue(inboxOf.value(store)) : QJsonValue();
+                named += !expected.isNull();
+                if ((offered.isUndefined() ? QJsonValue() : offered) != expected)
+                    out << QStringLiteral("analytics/apps %1: %2 (%3) offered with inbox %4, the feedback setup's inbox of it is %5")
+                               .arg(QLatin1String(list), a[QLatin1String("name")].toString(), store, shownMember(offered), shownMember(expected));
+            }
+        if (!home[QLatin1String("available_next_offset")].isDouble())
+            break;
+        offset = home[QLatin1String("available_next_offset")].toInteger();
+    }
+    if (named == 0)
+        out << QStringLiteral("no app offered for analytics has an inbox: nothing to compare");
+    return out;
+}
+
 struct Relation {
     const char *name;
     std::function<Violations(RouteWalk &)> check;
@@ -287,6 +397,8 @@ const std::vector<Relation> &relations()
         {"no conversation is blank", noConversationIsBlank},
         {"the last message is the latest", theLastMessageIsTheLatest},
         {"the total counts what its filters match", theTotalCountsWhatItsFiltersMatch},
+        {"a conversation is one record", aConversationIsOneRecord},
+        {"an app's inbox is named wherever the app is", anAppsInboxIsNamedWhereverTheAppIs},
     };
     return all;
 }

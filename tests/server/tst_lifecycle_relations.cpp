@@ -18,7 +18,17 @@
 //     around a release), and no move;
 //   - a count reads what the page shows: while new keywords are pending, the apps list's and the
 //     Overview's keyword counts, top-10 and top-50 counts are those of the app's page, and the
-//     account's count of tracked apps (Settings) is the apps list's.
+//     account's count of tracked apps (Settings) is the apps list's;
+//   - a feedback inbox's life starts when it is made: asking for an app's inbox when it has one
+//     (made with its analytics, or before) makes none and says so, a new inbox holds nothing dated
+//     before it was made (no conversation, message or review request; the unread count stays),
+//     and it is verified, at that moment, exactly where a connected store confirms the app as the
+//     account's own (App Store Connect, for an App Store or Mac App Store app of its own);
+//   - analytics receives nothing before it is turned on: an app's analytics turned on now has
+//     no install, event, live event, refused event or last event from before the moment it says it
+//     was turned on,
+//     it says it has received something only once it has, and it takes the inbox the analytics
+//     home named for it.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
@@ -331,6 +341,26 @@ Violations madeTwiceIsMadeOnce(RouteWalk &walk)
         madeOnce(walk, nameOf(a) + QStringLiteral("'s purchase drop alert saved again"), "POST", path, rule,
                  [&] { return int(walk.get(path)[QLatin1String("alerts")].toArray().size()); }, out);
     }
+    // A view of a report saved again, from the report's pin button and as a custom funnel; a
+    // suggestion added again.
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const QString path = QStringLiteral("analytics/%1/views").arg(idOf(a));
+        const auto views = [&] { return int(walk.get(path)[QLatin1String("views")].toArray().size()); };
+        const QJsonObject trend{{QStringLiteral("kind"), QStringLiteral("trend")}, {QStringLiteral("name"), QStringLiteral("Purchases")},
+                                {QStringLiteral("definition"), QJsonObject{{QStringLiteral("event"), QStringLiteral("purchase")}}},
+                                {QStringLiteral("filters"), QJsonObject{{QStringLiteral("country"), QStringLiteral("us")}}},
+                                {QStringLiteral("period_days"), 14}, {QStringLiteral("pinned"), true}};
+        walk.write("POST", path, trend);
+        madeOnce(walk, nameOf(a) + QStringLiteral("'s pinned purchases trend saved again"), "POST", path, trend, views, out);
+        QJsonObject funnel{{QStringLiteral("kind"), QStringLiteral("funnel")}, {QStringLiteral("name"), QStringLiteral("Start to purchase")},
+                           {QStringLiteral("definition"), QJsonObject{{QStringLiteral("window"), QStringLiteral("7d")},
+                                                                      {QStringLiteral("steps"), QJsonArray{QJsonObject{{QStringLiteral("event"), QStringLiteral("onboarding_start")}},
+                                                                                                           QJsonObject{{QStringLiteral("event"), QStringLiteral("purchase")}}}}}},
+                           {QStringLiteral("filters"), QJsonObject()}, {QStringLiteral("period_days"), QJsonValue()}, {QStringLiteral("pinned"), false}};
+        walk.write("POST", path, funnel);
+        funnel.insert(QStringLiteral("name"), QStringLiteral("Start to purchase, again"));
+        madeOnce(walk, nameOf(a) + QStringLiteral("'s custom funnel saved again under another name"), "POST", path, funnel, views, out);
+    }
     const auto inboxCount = [&] { return int(walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray().size()); };
     for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
         for (const QJsonValue &t : apps)
@@ -597,6 +627,208 @@ Violations aCountReadsWhatThePageShows(RouteWalk &walk)
     return out;
 }
 
+// ---- a life starts when its thing is made ---------------------------------------------------
+
+// The stand-in's now, to the second (what is made then is dated no earlier).
+QDateTime standInNow(RouteWalk &walk)
+{
+    std::lock_guard guard(walk.api().lock());
+    const QDateTime now = standin::storeNow(walk.api());
+    return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QDateTime instantOf(const QJsonValue &v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+
+// Reports an instant of `what` that lies before `made` (an instant it does not give passes).
+void notBefore(const QString &what, const QJsonValue &at, const QDateTime &made, Violations &out)
+{
+    if (at.isString() && instantOf(at) < made)
+        out << QStringLiteral("%1 %2, before it was made at %3").arg(what, at.toString(), made.toString(Qt::ISODate));
+}
+
+QJsonObject setupInboxOf(RouteWalk &walk, qint64 inbox)
+{
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
+        if (idOf(i) == inbox)
+            return i.toObject();
+    return {};
+}
+
+// What a new inbox holds, against the moment it was made: its conversations, their messages, its
+// review requests and its verification.
+void heardFromNoOneBefore(RouteWalk &walk, qint64 inbox, const QJsonObject &app, const QDateTime &made, bool ascConnected, Violations &out)
+{
+    const QString label = QStringLiteral("%1's inbox %2").arg(nameOf(app)).arg(inbox);
+    const QJsonObject setup = setupInboxOf(walk, inbox);
+    if (setup.isEmpty()) {
+        out << label + QStringLiteral(": not in the feedback setup");
+        return;
+    }
+    const QJsonArray threads = walk.get(QStringLiteral("inbox/threads?status=all&limit=100&inbox=%1").arg(inbox))[QLatin1String("threads")].toArray();
+    for (qsizetype t = 0; t < threads.size(); ++t) {
+        const QString conversation = QStringLiteral("%1: conversation %2").arg(label).arg(idOf(threads[t]));
+        notBefore(conversation + QStringLiteral("'s last message at"), threads[t][QLatin1String("last_message_at")], made, out);
+        if (t < 3)
+            for (const QJsonValue &m : walk.get(QStringLiteral("inbox/threads/%1").arg(idOf(threads[t])))[QLatin1String("messages")].toArray())
+                notBefore(conversation + QStringLiteral(": a message of"), m[QLatin1String("created_at")], made, out);
+    }
+    const QJsonObject stats = setup[QLatin1String("review_stats")].toObject();
+    notBefore(label + QStringLiteral(": its first review request went out at"), stats[QLatin1String("first_sent_at")], made, out);
+    if (threads.isEmpty() && stats[QLatin1String("sent")].toInteger() != 0)
+        out << QStringLiteral("%1: no conversation, %2 review requests sent").arg(label).arg(stats[QLatin1String("sent")].toInteger());
+    const bool confirmable = ascConnected && app[QLatin1String("owned")].toBool()
+                             && QStringList{QStringLiteral("ios"), QStringLiteral("mac")}.contains(app[QLatin1String("platform")].toString());
+    const bool verified = setup[QLatin1String("verified")].toBool();
+    if (verified != confirmable)
+        out << QStringLiteral("%1 (%2, %3, App Store Connect %4): verified %5 via %6")
+                   .arg(label, app[QLatin1String("platform")].toString(), app[QLatin1String("owned")].toBool() ? QStringLiteral("the account's own") : QStringLiteral("another's"),
+                        ascConnected ? QStringLiteral("connected") : QStringLiteral("not connected"), answerText(setup[QLatin1String("verified")]),
+                        answerText(setup[QLatin1String("verification_source")]));
+    if (verified) {
+        if (setup[QLatin1String("verification_source")].toString() != QLatin1String("asc"))
+            out << QStringLiteral("%1: verified via %2").arg(label, answerText(setup[QLatin1String("verification_source")]));
+        notBefore(label + QStringLiteral(": verified at"), setup[QLatin1String("verified_at")], made, out);
+    }
+}
+
+Violations aFeedbackInboxsLifeStartsWhenItIsMade(RouteWalk &walk)
+{
+    Violations out;
+    const QJsonArray offered = walk.get(QStringLiteral("inbox/setup"))[QLatin1String("trackable")].toArray();
+    if (offered.size() < 4)
+        out << QStringLiteral("inbox/setup offers %1 apps for feedback: too few to make inboxes of").arg(offered.size());
+    QHash<qint64, QJsonObject> tracked;
+    for (const QJsonValue &a : walk.trackedApps())
+        tracked.insert(idOf(a), a.toObject());
+    const auto unread = [&] {
+        walk.forget();
+        return walk.get(QStringLiteral("inbox/unread-count"))[QLatin1String("unread")].toInteger();
+    };
+    const qint64 unreadBefore = unread();
+    bool ascConnected = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("connection")].isObject();
+    for (qsizetype i = 0; i < offered.size(); ++i) {
+        // The second half without App Store Connect.
+        if (i == offered.size() / 2 && ascConnected) {
+            if (const auto w = walk.write("DELETE", QStringLiteral("settings/integrations")); !done(w.status))
+                out << QStringLiteral("DELETE settings/integrations: %1").arg(w.status);
+            ascConnected = false;
+        }
+        const qint64 appId = offered[i][QLatin1String("tracked_app_id")].toInteger();
+        const QDateTime made = standInNow(walk);
+        // Every other app gets its analytics first, whose inbox holds its key: asking for its
+        // feedback inbox then finds the one it has.
+        const bool analyticsFirst = i % 2 == 1;
+        qint64 inbox = 0;
+        if (analyticsFirst) {
+            const auto enabled = walk.write("POST", QStringLiteral("analytics/enable"), {{QStringLiteral("tracked_app_id"), appId}});
+            inbox = enabled.body[QLatin1String("inbox_id")].toInteger();
+            walk.forget();
+            if (!done(enabled.status) || setupInboxOf(walk, inbox).isEmpty())
+                out << QStringLiteral("%1: analytics turned on (%2), its inbox %3 not in the feedback setup").arg(nameOf(tracked.value(appId))).arg(enabled.status).arg(inbox);
+        }
+        for (int again = 0; again < 2; ++again) {
+            walk.forget();
+            const qsizetype before = walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray().size();
+            const auto w = walk.write("POST", QStringLiteral("inbox/inboxes"), {{QStringLiteral("tracked_app_id"), appId}});
+            walk.forget();
+            const qsizetype after = walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray().size();
+            const bool created = w.body[QLatin1String("created")].toBool();
+            if (!done(w.status) || created != (after > before) || (w.status == 201) != created)
+                out << QStringLiteral("%1's feedback turned on%2: answered %3 with created %4; the setup lists %5 inboxes, %6 before")
+                           .arg(nameOf(tracked.value(appId)), again ? QStringLiteral(" again") : analyticsFirst ? QStringLiteral(" after its analytics") : QString())
+                           .arg(w.status).arg(answerText(w.body[QLatin1String("created")])).arg(after).arg(before);
+            if (inbox != 0 && idOf(w.body[QLatin1String("inbox")]) != inbox)
+                out << QStringLiteral("%1: feedback inbox %2, its inbox was %3").arg(nameOf(tracked.value(appId))).arg(idOf(w.body[QLatin1String("inbox")])).arg(inbox);
+            inbox = idOf(w.body[QLatin1String("inbox")]);
+        }
+        walk.forget();
+        QJsonObject app = tracked.value(appId);
+        for (const QJsonValue &a : walk.trackedApps())
+            if (idOf(a) == appId)
+                app = a.toObject();  // as it is now (analytics makes it the account's own)
+        heardFromNoOneBefore(walk, inbox, app, made, ascConnected, out);
+    }
+    if (const qint64 after = unread(); after != unreadBefore)
+        out << QStringLiteral("inbox/unread-count %1 before the new inboxes, %2 after").arg(unreadBefore).arg(after);
+    return out;
+}
+
+Violations analyticsReceivesNothingBeforeItIsTurnedOn(RouteWalk &walk)
+{
+    Violations out;
+    QList<QJsonObject> offered;
+    for (const QJsonValue &a : offeredForAnalytics(walk, false))
+        if (!a[QLatin1String("kept_data")].toBool())
+            offered << a.toObject();
+    if (offered.size() < 4)
+        out << QStringLiteral("analytics/apps offers %1 apps without data: too few").arg(offered.size());
+    struct TurnedOn {
+        QString label;
+        QDateTime on;
+        qint64 listed = 0;  // installs its list shows
+    };
+    QHash<qint64, TurnedOn> turnedOn;
+    // Every other one: enough apps, each a read of its own.
+    for (qsizetype i = 0; i < offered.size(); i += 2) {
+        const QJsonObject &a = offered[i];
+        const QString name = nameOf(a);
+        const QDateTime before = standInNow(walk);
+        const auto enabled = walk.write("POST", QStringLiteral("analytics/enable"), {{QStringLiteral("tracked_app_id"), a[QLatin1String("tracked_app_id")]}});
+        const qint64 id = enabled.body[QLatin1String("inbox_id")].toInteger();
+        if (!done(enabled.status) || id == 0) {
+            out << QStringLiteral("%1: analytics turned on: %2").arg(name).arg(enabled.status);
+            continue;
+        }
+        if (a[QLatin1String("inbox_id")].isDouble() && a[QLatin1String("inbox_id")].toInteger() != id)
+            out << QStringLiteral("%1: offered with inbox %2, its analytics is %3").arg(name).arg(a[QLatin1String("inbox_id")].toInteger()).arg(id);
+        walk.forget();
+        const QJsonObject header = walk.get(QStringLiteral("analytics/%1/header").arg(id))[QLatin1String("app")].toObject();
+        const QDateTime on = instantOf(header[QLatin1String("enabled_at")]);
+        const QDateTime asked = standInNow(walk);
+        if (!on.isValid() || on < before || on > asked) {
+            out << QStringLiteral("%1: turned on between %2 and %3, its header says %4")
+                       .arg(name, before.toString(Qt::ISODate), asked.toString(Qt::ISODate), answerText(header[QLatin1String("enabled_at")]));
+            continue;
+        }
+        const QString label = QStringLiteral("%1 (%2, turned on at %3)").arg(name).arg(id).arg(on.toString(Qt::ISODate));
+        const QJsonValue last = header[QLatin1String("last_received_at")];
+        notBefore(label + QStringLiteral(": its last event"), last, on, out);
+        if (header[QLatin1String("received")].toBool() != last.isString())
+            out << QStringLiteral("%1: received %2, its last event %3").arg(label, answerText(header[QLatin1String("received")]), answerText(last));
+        qint64 listed = 0;
+        QString page = QStringLiteral("analytics/%1/installs").arg(id);
+        for (int pages = 0; pages < 3 && !page.isEmpty(); ++pages) {
+            const QJsonObject installs = walk.get(page);
+            for (const QJsonValue &in : installs[QLatin1String("installs")].toArray()) {
+                ++listed;
+                notBefore(label + QStringLiteral(": install %1 first seen").arg(in[QLatin1String("id")].toInteger()), in[QLatin1String("first_seen_at")], on, out);
+            }
+            page = installs[QLatin1String("next_before")].isString()
+                       ? QStringLiteral("analytics/%1/installs?before=%2").arg(id).arg(installs[QLatin1String("next_before")].toString())
+                       : QString();
+        }
+        const QJsonObject live = walk.get(QStringLiteral("analytics/%1/live").arg(id));
+        for (const QJsonValue &e : live[QLatin1String("events")].toArray())
+            notBefore(label + QStringLiteral(": a live event"), e[QLatin1String("at")], on, out);
+        for (const QJsonValue &e : live[QLatin1String("rejections")].toArray())
+            notBefore(label + QStringLiteral(": an event refused"), e[QLatin1String("at")], on, out);
+        turnedOn.insert(id, {label, on, listed});
+    }
+    // The home's summaries of them, asked once they are all on.
+    walk.forget();
+    for (const QJsonValue &app : walk.analyticsApps())
+        if (const auto it = turnedOn.constFind(idOf(app)); it != turnedOn.constEnd()) {
+            const qint64 counted = app[QLatin1String("summary")][QLatin1String("installs")].toInteger();
+            if (counted > 0 && it->listed == 0)
+                out << QStringLiteral("%1: the home's summary counts %2 installs, none listed").arg(it->label).arg(counted);
+            notBefore(it->label + QStringLiteral(": the home's last event"), app[QLatin1String("summary")][QLatin1String("last_received_at")], it->on, out);
+        }
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -608,6 +840,8 @@ const Relation kRelations[] = {
     {"a removal reports what it removed", aRemovalReportsWhatItRemoved},
     {"a count reads what the page shows", aCountReadsWhatThePageShows},
     {"a keyword's ranks start at its tracking", ranksStartAtTracking},
+    {"a feedback inbox's life starts when it is made", aFeedbackInboxsLifeStartsWhenItIsMade},
+    {"analytics receives nothing before it is turned on", analyticsReceivesNothingBeforeItIsTurnedOn},
 };
 
 } // namespace lifecycle_relations

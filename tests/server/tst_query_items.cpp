@@ -390,7 +390,11 @@ void TestQueryItems::unanswerableQuestionsAreRefused()
     DemoAccount &demo = demoAccount();
     QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
     if (path.contains(QLatin1String("{view}"))) {
-        const DemoAnswer made = demo.ask("POST", QStringLiteral("analytics/{analytics}/views"), R"({"name":"Kept","kind":"funnel"})");
+        // A report of its own for each row: the same report is saved once.
+        static int kept = 0;
+        const DemoAnswer made = demo.ask("POST", QStringLiteral("analytics/{analytics}/views"),
+                                         QByteArray(R"({"name":"Kept","kind":"funnel","definition":{"window":"7d","steps":[{"event":"kept_)")
+                                             + QByteArray::number(++kept) + R"("}]}})");
         QVERIFY2(made.status == 201, qPrintable(shown(made)));
         path.replace(QLatin1String("{view}"), QString::number(made.body[QLatin1String("view")][QLatin1String("id")].toInteger()));
     }
@@ -468,12 +472,12 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
         QTest::addRow("webhook, public %s", url) << QByteArray("PATCH") << "inbox/inboxes/{inbox}" << QByteArray(R"({"webhook_url":")") + url + "\"}";
     // Names keep the marks their scripts and emoji need (a right-to-left name, joiners).
     QTest::newRow("view of 30 days") << post << "analytics/{analytics}/views"
-                                     << QByteArray(R"({"name":"Sign-ups \u2014 \u0645\u0631\u062d\u0628\u0627","kind":"trend","period_days":30})");
-    QTest::newRow("view of the whole history") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"All","kind":"trend","period_days":400})");
+                                     << QByteArray(R"({"name":"Sign-ups \u2014 \u0645\u0631\u062d\u0628\u0627","kind":"trend","definition":{"event":"sign_up"},"period_days":30})");
+    QTest::newRow("view of the whole history") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"All","kind":"trend","definition":{"event":"app_open"},"period_days":400})");
     QTest::newRow("view without a period") << post << "analytics/{analytics}/views"
-                                           << QByteArray(R"({"name":"Family \ud83d\udc68\u200d\ud83d\udc69\u200d\ud83d\udc67","kind":"trend"})");
+                                           << QByteArray(R"({"name":"Family \ud83d\udc68\u200d\ud83d\udc69\u200d\ud83d\udc67","kind":"trend","definition":{"event":"share_trail"}})");
     QTest::newRow("view, a Persian name with its joiner") << post << "analytics/{analytics}/views"
-                                                         << QByteArray(R"({"name":"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645","kind":"trend"})");
+                                                         << QByteArray(R"({"name":"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645","kind":"trend","definition":{"event":"purchase"}})");
     QTest::newRow("keyword list, a flag of its tags") << post << "keyword-lists"
                                                       << QByteArray(R"({"name":"\ud83c\udff4\udb40\udc67\udb40\udc62\udb40\udc65\udb40\udc6e\udb40\udc67\udb40\udc7f trails",)"
                                                                     R"("terms":"trail map","country":"gb"})");

@@ -769,6 +769,10 @@ void homeFiguresOfApp(const QJsonObject &a, const QJsonObject &funnel, const QJs
         if (!same)
             out << QStringLiteral("%1 %2: analytics/apps %3, %4 %5").arg(name, figure, text(home), route, text(there));
     };
+    // The summary's period is the reports' 30 days to the server's current day (the dashboard's
+    // analytics_through is another figure: the last day of App Store Connect's reach series).
+    compare(QStringLiteral("first day"), summary[QLatin1String("from")], QStringLiteral("funnel"), funnel[QLatin1String("filters")][QLatin1String("from")]);
+    compare(QStringLiteral("last day"), summary[QLatin1String("to")], QStringLiteral("funnel"), funnel[QLatin1String("filters")][QLatin1String("to")]);
     compare(QStringLiteral("new installs"), summary[QLatin1String("count")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("count")]);
     compare(QStringLiteral("installs"), summary[QLatin1String("installs")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("installs")]);
     if (summary[QLatin1String("count")].toDouble() > 0)

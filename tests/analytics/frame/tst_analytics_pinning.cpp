@@ -227,11 +227,14 @@ private slots:
         button->dismissError();
         QVERIFY(env.waitUntil([&] { return !button->error().has_value(); }));
 
-        // The next click starts afresh.
+        // The next click starts afresh: the server, which keeps one view of a report, says the
+        // report is pinned already, and nothing more is saved.
+        const int pinned = env.viewCount();
         QTest::mouseClick(button->button(), Qt::LeftButton);
         QVERIFY(button->isBusy());
         QVERIFY(env.waitUntil([&] { return !button->isBusy(); }));
-        QCOMPARE(button->error(), std::nullopt);
+        QCOMPARE(button->error(), std::optional<QString>(QStringLiteral("This report is already pinned to the Overview, as \u201cShares\u201d.")));
+        QCOMPARE(env.viewCount(), pinned);
     }
 };
 

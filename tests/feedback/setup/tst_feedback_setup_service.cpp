@@ -2,6 +2,7 @@
 // flow from enabling feedback for a tracked app to deleting its inbox, the server's checks, a
 // masked webhook saved unchanged, and another account's inbox.
 #include "feedback/setup/FeedbackSetupStore.h"
+#include "routes/Integrations.h"
 #include "service/APIError.h"
 #include "support/SignedInEnv.h"
 
@@ -17,6 +18,11 @@ private slots:
     {
         SignedInEnv env;
         const qint64 appId = env.addTrackedApp(QStringLiteral("555001"), QStringLiteral("ios"), true);
+        {
+            // Its App Store Connect team, which confirms the account's own apps.
+            std::lock_guard guard(env.api().lock());
+            standin::connectAscTeamKey(env.api(), env.userId, QStringLiteral("Team"));
+        }
         auto service = std::make_shared<LiveFeedbackSetupService>(env.client);
         QStringList secrets;
         QList<std::optional<qint64>> changes;
@@ -30,7 +36,8 @@ private slots:
         const auto inbox = store.selectedInbox();
         QVERIFY(inbox);
         QCOMPARE(inbox->app.name, QStringLiteral("App 555001"));
-        QVERIFY(inbox->verified);  // an owned app verifies
+        QVERIFY(inbox->verified);  // an owned app verifies where App Store Connect is connected
+        QCOMPARE(inbox->verificationSource, std::optional<QString>(QStringLiteral("asc")));
         QVERIFY(store.trackable().isEmpty());
         QTRY_VERIFY(store.prompts().contains(inbox->id));
         QVERIFY(store.prompts().value(inbox->id).native.contains(inbox->publicKey));
