@@ -5,11 +5,11 @@
 // two prices), a new description follows three days later (a confounded pair), and a new subtitle
 // (or short description) lands in the middle of the cycle, eight days or more from either (a
 // window of its own); its releases come out on the days of its release history. Where a release
-// would leave no change of a cycle a week of its own, the subtitle moves and the description comes
-// sooner, so that every cycle has one (listingHistoryOwnLayoutOf). The store's
-// morning check reads every listing at 06:00 and captures a release then; the other changes it
-// captures during the check, at the app's own minutes past six, and a new description late in the
-// morning, hours after it.
+// would leave no change of a cycle a week of its own, the subtitle moves (and, where that is not
+// enough, the description comes sooner), so that every cycle has one (listingHistoryOwnLayoutOf).
+// The store's morning check reads every listing at 06:00 and captures a release then; the other
+// changes it captures during the check, at the app's own minutes past six, and a new description
+// late in the morning, hours after it.
 #include "routes/ListingHistory.h"
 
 #include "routes/MadeUpCalendar.h"
