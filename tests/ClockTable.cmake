@@ -87,7 +87,8 @@ qm_clock_test(server app_detail_routes INSTANTS ${qm_utc_instants} ${qm_zones}
 qm_clock_test(server keyword_resolve_route INSTANTS ${qm_utc_instants} ${qm_zones} ARGS eachTermOnceInOrderWithStableIds)
 qm_clock_test(server store_panel_relations INSTANTS ${qm_utc_instants} ARGS ${qm_real_today_store_panels})
 qm_clock_test(server app_page_relations INSTANTS ${qm_utc_instants} ARGS ${qm_real_today_app_pages})
-qm_clock_test(server route_time_relations INSTANTS ${qm_utc_instants} ARGS "aNewKeywordsCheckIsOneInstant:the real today")
+qm_clock_test(server route_time_relations INSTANTS ${qm_utc_instants}
+              ARGS "aNewKeywordsCheckIsOneInstant:the real today" "aPastDayReadsTheSameADayLater:the real today")
 qm_clock_test(server analytics_literal_relations INSTANTS ${qm_utc_instants} ARGS ${qm_real_today_literal})
 
 # The screens' local-time texts and days, in the two zones and across midnight and the new year.

@@ -33,10 +33,12 @@ using analytics::Milestone;
 const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
 
 // The row keys under which the funnel finds what its app page's store panel is made of: the
-// tracked app's row, its page's variant and the store's today.
+// tracked app's row, its page's variant, the store's today and the days of the changes of its
+// listing that the impacts of its listed changes read (appImpactChangeDays()).
 const QString kFunnelStoreAppKey = QStringLiteral("store_app");
 const QString kFunnelStoreVariantKey = QStringLiteral("store_panel_variant");
 const QString kFunnelStoreTodayKey = QStringLiteral("store_today");
+const QString kFunnelStoreChangeDaysKey = QStringLiteral("store_change_days");
 
 // Puts the tracked app's own listing changes (appOwnListingChanges(), as its page's timeline
 // lists them on the store's today) in the inbox row, for the funnel's markers, and what the store
@@ -49,6 +51,8 @@ void funnelAddListingChanges(Api &api, Row &inbox)
         inbox.insert(kFunnelStoreAppKey, *app);
         inbox.insert(kFunnelStoreVariantKey, int(appPanelVariant(api, *app)));
         inbox.insert(kFunnelStoreTodayKey, storeToday(api));
+        const QJsonArray listed = inbox.value(kFunnelListingChangesKey).toJsonArray();
+        inbox.insert(kFunnelStoreChangeDaysKey, QVariant::fromValue(appImpactChangeDays(api, *app, listed, storeToday(api))));
     }
 }
 
@@ -180,7 +184,8 @@ std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics
         return std::nullopt;
     // Only the panel's series is read: its links need no address.
     const QJsonObject panel = appPageStorePanel(inbox.value(kFunnelStoreAppKey).toMap(), PanelVariant(inbox.value(kFunnelStoreVariantKey).toInt()),
-                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray(), QString());
+                                                inbox.value(kFunnelStoreTodayKey).toDate(), inbox.value(kFunnelListingChangesKey).toJsonArray(),
+                                                inbox.value(kFunnelStoreChangeDaysKey).value<QList<QDate>>(), QString());
     const QJsonArray series = panel.value(QLatin1String("series")).toArray();
     if (series.isEmpty())
         return std::nullopt;

@@ -189,8 +189,10 @@ QJsonObject variantAppStorePanel(Api &api, const Row &app, const std::optional<Q
     // Every metric over the days since the app was tracked: at least 120, up to 400; only the
     // user's own apps have App Store Connect figures.
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
-    if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android"))
-        return fullAppStorePanel(app, device, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, appOwnListingChanges(api, app, today));
+    if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android")) {
+        const QJsonArray own = appOwnListingChanges(api, app, today);
+        return fullAppStorePanel(app, device, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, own, appImpactChangeDays(api, app, own, today));
+    }
     return appStorePanel(app, device, today);
 }
 
@@ -353,13 +355,19 @@ PanelVariant appPanelVariant(Api &api, const Row &app)
     return variantOf(api, app);
 }
 
-QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges, const QString &siteAddress)
+QList<QDate> appImpactChangeDays(Api &api, const Row &app, const QJsonArray &ownChanges, const QDate &today)
+{
+    return appOwnListingChangeDays(api, app, impactWindowsFrom(ownChanges, today));
+}
+
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges, const QList<QDate> &changeDays,
+                              const QString &siteAddress)
 {
     if (str(app, "platform") == QLatin1String("android"))
         return variant >= PanelVariant::playReady ? playPanel(app, variant, today, siteAddress) : playConsolePanel(app, today);
     const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
     if (full && num(app, "owned") != 0)
-        return fullAppStorePanel(app, std::nullopt, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, ownChanges);
+        return fullAppStorePanel(app, std::nullopt, variant, appStoreSeriesDays(app, appStoreThrough(today)), today, ownChanges, changeDays);
     return appStorePanel(app, std::nullopt, today);
 }
 

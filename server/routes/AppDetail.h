@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -47,12 +48,16 @@ void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
 // portfolio adds these up, so it is the sum of what the app pages show. Call under the Api lock.
 QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today);
 // The store panel of the app's page as GET apps/{id} sends it for all devices, in its `variant`
-// (appPanelVariant(), read under the Api lock) with its own listing changes (appOwnListingChanges):
+// (appPanelVariant(), read under the Api lock) with its own listing changes (appOwnListingChanges)
+// and the days of every change of its listing their impact windows reach (appImpactChangeDays):
 // its Google Play panel for an Android app ("series" of user installs, "countries"), else its App
 // Store panel ("series" of first-time downloads, "territories"). The store's one record of the
 // app's downloads, which the analytics funnel reads too; it reads no database.
-QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges,
+QJsonObject appPageStorePanel(const Row &app, PanelVariant variant, const QDate &today, const QJsonArray &ownChanges, const QList<QDate> &changeDays,
                               const QString &siteAddress);
+// The days of every change of the app's own listing, listed or not, that the impact windows of its
+// listed changes `ownChanges` reach on `today`: what confounds them. Call under the Api lock.
+QList<QDate> appImpactChangeDays(Api &api, const Row &app, const QJsonArray &ownChanges, const QDate &today);
 PanelVariant appPanelVariant(Api &api, const Row &app);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
 // their page (App Store owned with its whole panel and competitors, owned with analytics being

@@ -68,10 +68,6 @@ QString secondLineField(const QString &platform)
     return platform == QLatin1String("android") ? QStringLiteral("short_description") : QStringLiteral("subtitle");
 }
 
-// The days the timeline lists: the changes of the last 40 days before today captured by now (and
-// the release current at their start).
-constexpr int kListedDays = 40;
-
 // The id of the `n`th change of a kind: the app's, the kind's and the cycle's.
 qint64 changeId(qint64 appId, int kind, qint64 n)
 {
@@ -99,8 +95,8 @@ QJsonObject listingVariantsScreenshotsChange(const QString &site, const Row &app
 // with their notes and screenshots, and the new descriptions, captured late in the morning (the
 // newest of them a block of its own at the end, after the older ones). Its timeline lists them,
 // its App Store panel marks and measures them and its analytics funnel marks them; an app whose
-// variant captured no change has none.
-QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
+// variant captured no change has none. The timeline lists those from `from`, its first listed day.
+QJsonArray ownChanges(Api &api, const Row &app, const QDate &from, ListingVariant variant)
 {
     if (variant == ListingVariant::quiet)
         return QJsonArray();
@@ -109,7 +105,6 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     const QString country = listingVariantsStr(app, "country");
     const QString platform = platformOf(app);
     const QString icon = trackedAppIconUrl(api, app);
-    const QDate from = today.addDays(-kListedDays);
     const QDateTime until = storeNow(api);
     QList<QJsonObject> dated;
     if (country != QLatin1String("gb"))
@@ -166,7 +161,7 @@ QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
     const QString rivalStoreId = listingVariantsStr(tracked.first(), "store_id");
     const QString rivalIcon = storeIconUrl(api, rivalStoreId, rival);
     const QString secondLine = secondLineField(rivalPlatform);
-    const RivalListingCaptures captures = rivalListingCaptures(rival, today.addDays(-kListedDays), storeNow(api));
+    const RivalListingCaptures captures = rivalListingCaptures(rival, firstListedChangeDay(today), storeNow(api));
     const auto iconOf = [&rivalIcon](qint64 n) { return QString(rivalIcon + QStringLiteral("?v=") + QString::number(rivalIconVersionAfter(n))); };
     QList<std::pair<QDate, QJsonArray>> cycles;
     for (const ListingCapture &c : captures.changes) {
@@ -192,7 +187,7 @@ QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
 // capture order, newest day first but for the late capture, which comes last.
 QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVariant variant)
 {
-    const QJsonArray own = ownChanges(api, app, today, variant);
+    const QJsonArray own = ownChanges(api, app, firstListedChangeDay(today), variant);
     if (variant != ListingVariant::rich)
         return own;
     QJsonArray out;
@@ -292,7 +287,17 @@ QJsonArray listingScreenshots(const QString &site, const Row &app, const QString
 
 QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today)
 {
-    return ownChanges(api, app, today, listingVariantOf(api, app));
+    return ownChanges(api, app, firstListedChangeDay(today), listingVariantOf(api, app));
+}
+
+QList<QDate> appOwnListingChangeDays(Api &api, const Row &app, const QDate &from)
+{
+    QList<QDate> days;
+    for (const QJsonValue &item : ownChanges(api, app, from, listingVariantOf(api, app)))
+        if (const QDate day = QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate); !days.contains(day))
+            days.append(day);
+    std::sort(days.begin(), days.end());
+    return days;
 }
 
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)

@@ -4,10 +4,12 @@
 // The app's own listing: a UK price change opens each cycle of 22 to 26 days (a price test between
 // two prices), a new description follows three days later (a confounded pair), and a new subtitle
 // (or short description) lands in the middle of the cycle, eight days or more from either (a
-// window of its own); its releases come out on the days of its release history. The store's
-// morning check reads every listing at 06:00 and captures a release then; the other changes it
-// captures during the check, at the app's own minutes past six, and a new description late in the
-// morning, hours after it.
+// window of its own); its releases come out on the days of its release history. Where a release
+// would leave no change of a cycle a week of its own, the subtitle moves (and, where that is not
+// enough, the description comes sooner), so that every cycle has one (listingHistoryOwnLayoutOf).
+// The store's morning check reads every listing at 06:00 and captures a release then; the other
+// changes it captures during the check, at the app's own minutes past six, and a new description
+// late in the morning, hours after it.
 #include "routes/ListingHistory.h"
 
 #include "routes/MadeUpCalendar.h"
@@ -15,6 +17,7 @@
 #include "routes/TrackedApps.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace standin {
@@ -49,11 +52,48 @@ ListingHistoryCycle listingHistoryRivalCycle(const QString &rival)
     return listingHistoryCycleOf(rival, u"rival-listing", 16, 20);
 }
 
-constexpr int kListingHistoryDescriptionOffset = 3;
+// Where a cycle of the app's own listing puts its new description and second line: days into it.
+struct ListingHistoryOwnLayout {
+    int description = 0;
+    int secondLine = 0;
+};
 
-int listingHistorySecondLineOffset(const QString &name, const ListingHistoryCycle &c)
+// The layout of cycle `n`: the description three days after the price change and the second line
+// at the app's own offset, in the middle of the cycle, unless a release coming out then leaves no
+// change of the cycle a week of its own on both sides (no other change of the app's listing in the
+// seven days before it or the seven from it on, within the cycle): then the second line moves and,
+// where that is not enough, the description comes a day or more sooner (on the price change's day
+// at the soonest), the least it takes for one of them (the second line or the release) to have it.
+// So every cycle holds a change whose impact over a week is its own, whatever day the app's
+// releases fall on, beside the price change and description that confound each other.
+ListingHistoryOwnLayout listingHistoryOwnLayoutOf(const QString &name, const ListingHistoryCycle &c, qint64 n)
 {
-    return stableInt({name, u"second-line-offset"}, 11, c.days - 9);
+    const ListingHistoryOwnLayout own{3, stableInt({name, u"second-line-offset"}, 11, c.days - 9)};
+    const QDate start = c.first.addDays(n * c.days);
+    QList<int> released;  // days into the cycle, after its price change
+    for (const AppRelease &r : appReleases(name, start.addDays(1), start.addDays(c.days - 1)))
+        if (const qint64 k = start.daysTo(r.day); k >= 1 && k < c.days)
+            released.append(int(k));
+    // A week of its own on both sides, clear of the cycle's price change and of the next one.
+    const auto aWeekOfItsOwn = [&c](int x, const QList<int> &changes) {
+        return x - 7 >= 1 && x + 6 < c.days && std::none_of(changes.cbegin(), changes.cend(), [x](int o) { return o != x && o >= x - 7 && o < x + 7; });
+    };
+    // The second line's days, nearest its own offset first.
+    QList<int> secondLines{own.secondLine};
+    for (int step = 1; step < c.days; ++step)
+        secondLines << own.secondLine + step << own.secondLine - step;
+    for (int description = own.description; description >= 0; --description) {
+        if (released.contains(description))
+            continue;
+        for (const int secondLine : std::as_const(secondLines)) {
+            if (secondLine <= description || secondLine >= c.days || released.contains(secondLine))
+                continue;
+            const QList<int> changes = released + QList<int>{description, secondLine};
+            if (aWeekOfItsOwn(secondLine, changes) || std::any_of(released.cbegin(), released.cend(), [&](int r) { return aWeekOfItsOwn(r, changes); }))
+                return ListingHistoryOwnLayout{description, secondLine};
+        }
+    }
+    return own;
 }
 
 // When the morning check captured a change: during the check, at the app's own minutes past six,
@@ -64,15 +104,24 @@ QTime listingHistoryCaptureTime(const QString &name, const QString &what, bool l
     return QTime(hour, stableInt({name, what, u"capture-minute"}, 1, 59));
 }
 
-// The captures of a cycle's change `offset` days into each cycle, from the day `from` through the
-// instant `until`, oldest first; `what` names the change for its capture time.
-QList<ListingCapture> listingHistoryCycleCaptures(const ListingHistoryCycle &c, int offset, const QDate &from, const QDateTime &until, const QString &name,
-                                    const QString &what, bool late)
+// The day into cycle `n` a change of a cycle comes on (before the cycle's end).
+using ListingHistoryOffset = std::function<int(qint64 n)>;
+
+ListingHistoryOffset listingHistoryFixedOffset(int offset)
+{
+    return [offset](qint64) { return offset; };
+}
+
+// The captures of a cycle's change `offset(n)` days into each cycle `n`, from the day `from`
+// through the instant `until`, oldest first; `what` names the change for its capture time.
+QList<ListingCapture> listingHistoryCycleCaptures(const ListingHistoryCycle &c, const ListingHistoryOffset &offset, const QDate &from, const QDateTime &until,
+                                                  const QString &name, const QString &what, bool late)
 {
     QList<ListingCapture> out;
-    const qint64 firstNumber = std::max<qint64>(0, (c.first.daysTo(from) - offset) / c.days - 1);
+    // The cycle before the one `from` falls in, since each cycle's change comes within it.
+    const qint64 firstNumber = std::max<qint64>(0, c.first.daysTo(from) / c.days - 1);
     for (qint64 n = firstNumber;; ++n) {
-        const ListingCapture capture{n, c.first.addDays(n * c.days + offset), listingHistoryCaptureTime(name, what + QString::number(n), late)};
+        const ListingCapture capture{n, c.first.addDays(n * c.days + offset(n)), listingHistoryCaptureTime(name, what + QString::number(n), late)};
         if (capture.day > until.date())
             break;
         if (capture.day >= from && capture.at() <= until)
@@ -82,13 +131,16 @@ QList<ListingCapture> listingHistoryCycleCaptures(const ListingHistoryCycle &c, 
 }
 
 // The number of the latest capture of a cycle's change at or before `at`; none before the first.
-std::optional<qint64> listingHistoryLatestCapture(const ListingHistoryCycle &c, int offset, const QDateTime &at, const QString &name, const QString &what, bool late)
+std::optional<qint64> listingHistoryLatestCapture(const ListingHistoryCycle &c, const ListingHistoryOffset &offset, const QDateTime &at, const QString &name,
+                                                  const QString &what, bool late)
 {
-    const qint64 since = c.first.addDays(offset).daysTo(at.date());
+    const qint64 since = c.first.daysTo(at.date());
     if (since < 0)
         return std::nullopt;
+    // The cycle `at` falls in, or the one before when its change is still to come.
     qint64 n = since / c.days;
-    if (c.first.addDays(n * c.days + offset) == at.date() && listingHistoryCaptureTime(name, what + QString::number(n), late) > at.time())
+    const QDate day = c.first.addDays(n * c.days + offset(n));
+    if (day > at.date() || (day == at.date() && listingHistoryCaptureTime(name, what + QString::number(n), late) > at.time()))
         --n;
     return n >= 0 ? std::optional<qint64>(n) : std::nullopt;
 }
@@ -109,18 +161,18 @@ const char *listingHistoryChangeName(OwnListingChange kind)
     return "release";
 }
 
-int listingHistoryChangeOffset(const QString &name, OwnListingChange kind)
+ListingHistoryOffset listingHistoryChangeOffset(const QString &name, OwnListingChange kind)
 {
     switch (kind) {
     case OwnListingChange::secondLine:
-        return listingHistorySecondLineOffset(name, listingHistoryOwnCycle(name));
+        return [name, cycle = listingHistoryOwnCycle(name)](qint64 n) { return listingHistoryOwnLayoutOf(name, cycle, n).secondLine; };
     case OwnListingChange::description:
-        return kListingHistoryDescriptionOffset;
+        return [name, cycle = listingHistoryOwnCycle(name)](qint64 n) { return listingHistoryOwnLayoutOf(name, cycle, n).description; };
     case OwnListingChange::gbPrice:
     case OwnListingChange::release:
         break;
     }
-    return 0;
+    return listingHistoryFixedOffset(0);
 }
 
 std::optional<qint64> listingHistoryLatestOwnChange(const QString &name, OwnListingChange kind, const QDateTime &at)
@@ -240,8 +292,9 @@ QDateTime listingReadAt(Api &api, const QString &syncedAt)
 RivalListingCaptures rivalListingCaptures(const QString &rival, const QDate &from, const QDateTime &until)
 {
     const ListingHistoryCycle cycle = listingHistoryRivalCycle(rival);
-    return RivalListingCaptures{listingHistoryCycleCaptures(cycle, 0, from, until, rival, QStringLiteral("icon"), false),
-                                listingHistoryCycleCaptures(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, until, rival, QStringLiteral("baseline"), false)};
+    return RivalListingCaptures{listingHistoryCycleCaptures(cycle, listingHistoryFixedOffset(0), from, until, rival, QStringLiteral("icon"), false),
+                                listingHistoryCycleCaptures(cycle, listingHistoryFixedOffset(stableInt({rival, u"rival-capture"}, 5, 9)), from, until, rival,
+                                                            QStringLiteral("baseline"), false)};
 }
 
 int rivalIconVersionAfter(qint64 n)

@@ -116,7 +116,8 @@ QJsonObject metricDelta(double before, double after)
 // from the change day on against as many days just before it, so that both sides span the same
 // days. While the window fills (it is complete once all `w` days after have come) both sides are
 // the days that have come so far; the series' first days can shorten the side before in the same
-// way. Confounded when another change day falls inside the window.
+// way. Confounded when the app's listing changed on another day inside the window (`changeDays`,
+// every change day of the app's calendar, listed or not), so a past window reads the same later.
 QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, const QList<QDate> &changeDays, const QDate &through)
 {
     static const char *const summed[] = {"impressions", "downloads", "product_page_views", "proceeds", "sessions", "deletions", "crashes"};
@@ -164,8 +165,9 @@ QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, cons
 
 // The app's own listing changes (its timeline's, TrackedApps.h) as the charts mark them, oldest
 // first, one event per capture, and their impact over 7 and 30 days on the series: each day's
-// impact measures every change of that day's events.
-void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today)
+// impact measures every change of that day's events, and is confounded by a change of another day
+// of its window, listed or not (`calendar`).
+void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QList<QDate> &calendar, const QJsonArray &series, const QDate &today)
 {
     QList<std::pair<QString, QJsonArray>> events;  // ("yyyy-MM-ddTHH:mm:00Z", changes)
     for (const QJsonValue &item : ownChanges) {
@@ -191,8 +193,8 @@ void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJson
     QJsonArray impacts;
     for (const QDate &day : changeDays) {
         QJsonObject windows;
-        for (const int w : {7, 30})
-            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, appStoreThrough(today)));
+        for (const int w : kImpactWindowDays)
+            windows.insert(QString::number(w), impactWindow(series, day, w, calendar, appStoreThrough(today)));
         impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changesOn.value(day)}, {QStringLiteral("windows"), windows}});
     }
     panel.insert(QStringLiteral("change_impacts"), impacts);
@@ -322,8 +324,17 @@ QJsonObject appStoreConnectDeviceSplit()
 
 } // namespace
 
+QDate impactWindowsFrom(const QJsonArray &ownChanges, const QDate &today)
+{
+    QDate oldest = today;
+    for (const QJsonValue &item : ownChanges)
+        if (const QDate day = QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate); day.isValid())
+            oldest = std::min(oldest, day);
+    return oldest.addDays(-*std::max_element(std::begin(kImpactWindowDays), std::end(kImpactWindowDays)));
+}
+
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today,
-                              const QJsonArray &ownChanges)
+                              const QJsonArray &ownChanges, const QList<QDate> &changeDays)
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
@@ -378,7 +389,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                  analytics ? trafficSourcesOf(name, days.all, {QStringLiteral("producthunt.com"), QStringLiteral("Notes Pro"), QStringLiteral("reddit.com")},
                                               {true, false, true})
                            : QJsonArray());
-    insertChanges(panel, ownChanges, series, today);
+    insertChanges(panel, ownChanges, changeDays, series, today);
     return panel;
 }
 

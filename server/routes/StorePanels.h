@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 
 #include <optional>
 
@@ -23,9 +24,16 @@ int appStoreSeriesDays(const Row &app, const QDate &through);
 // Every card of the App Store panel over `days` days up to today: every metric, markets,
 // referrers, the analytics breakdowns of the last 120 days, listing changes and their impact over
 // 7 and 30 days. `device` ("mac" or "mobile"; none or "all" for all devices) narrows it. The
-// changes are the app's own listing changes as its timeline lists them (appOwnListingChanges).
+// changes are the app's own listing changes as its timeline lists them (appOwnListingChanges);
+// `changeDays` are the days of every change of its own listing from impactWindowsFrom() on,
+// listed or not (appOwnListingChangeDays), which confound the impact windows they fall in.
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, int days, const QDate &today,
-                              const QJsonArray &ownChanges);
+                              const QJsonArray &ownChanges, const QList<QDate> &changeDays);
+// The lengths in days of the windows a listed change's impact is measured over.
+inline constexpr int kImpactWindowDays[] = {7, 30};
+// The first day the impact windows of the listed changes reach: the longest window before the
+// oldest of them (today when none is listed).
+QDate impactWindowsFrom(const QJsonArray &ownChanges, const QDate &today);
 // The figures of a Google Play panel: `days` days of the Play Console reports up to the last day
 // they hold on `today` (playConsoleThrough), the summary of the last 30 of them (with their change
 // against the 30 before when the series holds those, and the app's rating of today), the countries

@@ -141,10 +141,21 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
 // at its read, ListingHistory.h): its page's own listing, its market listings and its timeline's
 // screenshot changes show them.
 QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country, int count);
+// The days an app's timeline lists: the changes of the last 40 days before today captured by now
+// (and the release current at their start, on the day it came out).
+inline constexpr int kListedChangeDays = 40;
+inline QDate firstListedChangeDay(const QDate &today)
+{
+    return today.addDays(-kListedChangeDays);
+}
 // The app's own listing changes as its timeline (metadata_changes) lists them, in capture order,
 // each on a day, at a time and in words of the app's own (its release on the day it came out):
 // the one change list its App Store panel marks and measures and its analytics funnel marks too.
 QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today);
+// The days the app's own listing changed from `from` through the store's now, oldest first, each
+// once: every change of any field, whether the timeline lists it or not. A listed change's impact
+// window is confounded by the changes of its days, so that it reads the same on any later day.
+QList<QDate> appOwnListingChangeDays(Api &api, const Row &app, const QDate &from);
 // The page members of the app's variant; they replace those of appPageSections.
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);
 } // namespace standin

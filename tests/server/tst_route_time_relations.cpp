@@ -466,14 +466,19 @@ void listingPastOn(const QJsonObject &page, const QString &name, const QDate &da
         const QString synced = l[QLatin1String("synced_at")].toString();
         const QString key = QStringLiteral("market listing read | %1 %2 | %3").arg(name, l[QLatin1String("country")].toString(), first.toString(Qt::ISODate));
         // A listing read before the day it shows (an outdated copy) keeps its day until it is
-        // read again, and a read shows three days after it was made, but on the day of a release.
+        // read again, and a read shows three days after it was made, but on the day of a release:
+        // one the timeline lists, or (a timeline that lists no change) one the listing's version
+        // shows, newer than the one it showed the day before.
         if (day == first) {
             if (QDate::fromString(synced.left(10), Qt::ISODate) < first)
-                shown.insert(key, synced);
-        } else if (earlier.contains(key) && synced != earlier.value(key).toString() && synced.left(10) != day.addDays(-3).toString(Qt::ISODate)
-                   && !(synced.left(10) == day.toString(Qt::ISODate) && releasedOn.contains(synced.left(10)))) {
-            out[QStringLiteral("an outdated listing's read day a day later")] << QStringLiteral("%1: read %2 on %3, %4 asked a day later")
-                       .arg(key, earlier.value(key).toString(), first.toString(Qt::ISODate), synced);
+                shown.insert(key, QJsonObject{{QStringLiteral("synced_at"), synced}, {QStringLiteral("version"), l[QLatin1String("version")]}});
+        } else if (const QJsonObject before = earlier.value(key).toObject();
+                   earlier.contains(key) && synced != before[QLatin1String("synced_at")].toString() && synced.left(10) != day.addDays(-3).toString(Qt::ISODate)
+                   && !(synced.left(10) == day.toString(Qt::ISODate)
+                        && (releasedOn.contains(synced.left(10)) || l[QLatin1String("version")] != before[QLatin1String("version")]))) {
+            out[QStringLiteral("an outdated listing's read day a day later")] << QStringLiteral("%1: read %2 (version %3) on %4, %5 (version %6) asked a day later")
+                       .arg(key, before[QLatin1String("synced_at")].toString(), testsupport::answerText(before[QLatin1String("version")]), first.toString(Qt::ISODate),
+                            synced, testsupport::answerText(l[QLatin1String("version")]));
         }
     }
 }

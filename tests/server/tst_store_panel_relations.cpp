@@ -12,7 +12,8 @@
 //     as all devices for what it does not;
 //   - a listing change's impact is the series' sums over as many days before it as after it (the
 //     window's days that have come), complete once its days have come and confounded when another
-//     change falls inside it, and it measures that day's listing changes;
+//     change falls inside it (where the page lists all of the window's days; a listed one always),
+//     and it measures that day's listing changes;
 //   - a top list (the top countries, the referrers, Google Play's countries and search terms,
 //     the keyword gap, the optimizer's words to add) comes sorted by its figure, as it is drawn
 //     in the order received;
@@ -23,6 +24,7 @@
 #include "core/Api.h"
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
+#include "routes/TrackedApps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -408,6 +410,13 @@ Violations devicesAddUpToAllDevices(RouteWalk &walk)
 Violations impactsAreTheirSeriesSums(RouteWalk &walk)
 {
     Violations out;
+    // The page lists every change of the days from its first listed day on (the release current
+    // then on the day it came out, before them): a window wholly within those days is confounded
+    // exactly when a listed change of another day falls inside it. A window reaching further back
+    // may hold a change the page no longer lists, so there a listed change inside it makes it
+    // confounded and none leaves it open. Some clean windows are judged in full.
+    const QDate listedFrom = standin::firstListedChangeDay(walk.storeToday());
+    int judgedClean = 0;
     for (const Panel &p : devicePanels(walk)) {
         const QJsonArray series = p.panel[QLatin1String("series")].toArray();
         if (series.isEmpty())
@@ -433,13 +442,16 @@ Violations impactsAreTheirSeriesSums(RouteWalk &walk)
                 const QString where = QStringLiteral("%1 (%2) impact %3, %4 days").arg(p.route, p.app, day.toString(Qt::ISODate), w.key());
                 const QJsonObject window = w.value().toObject();
                 const bool complete = day.addDays(n - 1) <= last;
-                bool confounded = false;
+                bool listedInside = false;
                 for (const QDate &other : changeDays)
-                    confounded |= other != day && other >= day.addDays(-n) && other <= day.addDays(n - 1);
-                if (window[QLatin1String("complete")].toBool() != complete || window[QLatin1String("confounded")].toBool() != confounded)
+                    listedInside |= other != day && other >= day.addDays(-n) && other <= day.addDays(n - 1);
+                const bool seenWhole = day.addDays(-n) >= listedFrom;
+                const bool confounded = window[QLatin1String("confounded")].toBool();
+                judgedClean += seenWhole && !listedInside;
+                if (window[QLatin1String("complete")].toBool() != complete || (listedInside && !confounded) || (seenWhole && !listedInside && confounded))
                     out << QStringLiteral("%1: complete %2 and confounded %3, its days give %4 and %5")
                                .arg(where, compact(window[QLatin1String("complete")]), compact(window[QLatin1String("confounded")]), complete ? u"true" : u"false",
-                                    confounded ? u"true" : u"false");
+                                    listedInside ? u"true" : seenWhole ? u"false" : u"either (it reaches before the listed days)");
                 // Before and after span the same days: as many as have come of the window after
                 // the day (and as the series holds before it).
                 const int span = std::min(sumOver(series, "date", day.addDays(-n), day.addDays(-1)).second,
@@ -467,6 +479,9 @@ Violations impactsAreTheirSeriesSums(RouteWalk &walk)
             }
         }
     }
+    if (judgedClean == 0)
+        out << QStringLiteral("no impact window lies wholly within the listed days (from %1) with no other listed change: none was judged clean")
+                   .arg(listedFrom.toString(Qt::ISODate));
     return out;
 }
 
