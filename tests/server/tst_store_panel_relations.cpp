@@ -322,19 +322,36 @@ Violations ratesAreTheirPartsRatios(RouteWalk &walk)
     return out;
 }
 
+// How many numbers a value holds, at any depth.
+int numbersIn(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return 1;
+    int n = 0;
+    if (v.isArray())
+        for (const QJsonValue &e : v.toArray())
+            n += numbersIn(e);
+    if (v.isObject())
+        for (const QJsonValue &e : v.toObject())
+            n += numbersIn(e);
+    return n;
+}
+
 // The figures of a panel that are computed from its series: its summary (but its days and the
-// store rating), its changes, breakdown tables and the impacts of its listing changes.
+// store rating), its changes, breakdown tables and the impacts of its listing changes. A figure
+// of a single number is left out: two apps' series meet in one number now and then (a month's
+// downloads in one country, 8,301 for both), where a table or summary shared is a copy.
 QStringList derivedFigures(const QJsonObject &panel)
 {
     QStringList out;
     QJsonObject summary = panel[QLatin1String("summary")].toObject();
     for (const char *key : {"from", "through", "rating"})
         summary.remove(QLatin1String(key));
-    if (!summary.isEmpty())
+    if (numbersIn(summary) > 1)
         out << QStringLiteral("summary ") + compact(summary);
     for (const char *key : {"deltas", "territories", "traffic_sources", "countries", "search_terms"}) {
         const QJsonValue v = panel[QLatin1String(key)];
-        if ((v.isArray() && !v.toArray().isEmpty()) || (v.isObject() && !v.toObject().isEmpty()))
+        if (numbersIn(v) > 1)
             out << QLatin1String(key) + QLatin1Char(' ') + compact(v);
     }
     for (const QJsonValue &impact : panel[QLatin1String("change_impacts")].toArray()) {
@@ -342,7 +359,7 @@ QStringList derivedFigures(const QJsonObject &panel)
         for (auto w = windows.begin(); w != windows.end(); ++w) {
             // A window that holds no day yet ("Window still filling") has no figure to share.
             const QJsonValue metrics = w.value()[QLatin1String("metrics")];
-            if (metrics.isObject() && !metrics.toObject().isEmpty())
+            if (numbersIn(metrics) > 1)
                 out << QStringLiteral("impact over %1 days ").arg(w.key()) + compact(metrics);
         }
     }
