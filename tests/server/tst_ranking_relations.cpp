@@ -20,8 +20,11 @@
 //   - research's figures date from the walk's day;
 //   - a ranking's total is what its list holds (ranking keywords and reverse lookup);
 //   - a competitor added from a page reads as its store app does in research and reverse lookup;
-//   - an app has one rating in a storefront on every route that shows it, and the store search
-//     for its name finds it.
+//   - an app has one rating in a storefront on every route that shows it, or none on every one
+//     (its page's histogram, rating history, ratings by country and reviews agree), the demo shows
+//     both, and the store search for its name finds it;
+//   - a listing's first ratings in a storefront come on their day: none before, some from then
+//     on, and a day shown reads the same asked later.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
@@ -502,6 +505,8 @@ QString ratingText(const QJsonValue &app)
     const QJsonObject o = app.toObject();
     if (!o.contains(QLatin1String("rating")) && !o.contains(QLatin1String("rating_count")))
         return QStringLiteral("no rating");
+    if (!o.contains(QLatin1String("rating_count")))
+        return answerText(o.value(QLatin1String("rating")));
     return QStringLiteral("%1 (%2 ratings)").arg(answerText(o.value(QLatin1String("rating"))), answerText(o.value(QLatin1String("rating_count"))));
 }
 
@@ -517,7 +522,7 @@ Violations pageRatingFaults(const QJsonObject &page, const QDate &today, const Q
     const bool rated = tracked.contains(QLatin1String("rating"));
     const QJsonValue rating = tracked.value(QLatin1String("rating"));
     const QJsonValue count = tracked.value(QLatin1String("rating_count"));
-    const auto fault = [&](const QString &text) { out << QStringLiteral("%1, %2 on its page: %3").arg(what, ratingText(tracked), text); };
+    const auto fault = [&](const QString &text) { out << QStringLiteral("%1; its page, %2 in its header: %3").arg(what, ratingText(tracked), text); };
     if (rated != tracked.contains(QLatin1String("rating_count")))
         fault(QStringLiteral("a rating without a count, or a count without a rating"));
     const QJsonValue histogram = page.value(QLatin1String("rating_histogram"));
