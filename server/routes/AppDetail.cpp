@@ -208,13 +208,12 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("country"), str(app, "country")},
-                        {QStringLiteral("rating"), storeRating(name, str(app, "country"), today).average},
-                        {QStringLiteral("rating_count"), storeRating(name, str(app, "country"), today).count},
                         {QStringLiteral("version"), listed.release.version},
                         {QStringLiteral("synced_at"), synced},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
                         {QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, str(app, "country"), listed.screenshots)}};
+    insertStoreRating(tracked, name, str(app, "country"), today);
     const QString seller = str(app, "seller_name");
     tracked.insert(QStringLiteral("seller_name"), seller.isEmpty() ? QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")) : seller);
     tracked.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));

@@ -305,11 +305,13 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     const QString country = listingVariantsStr(app, "country");
     const ListingVariant variant = listingVariantOf(api, app);
     const double homePrice = appListingExtras(app).value(QStringLiteral("price")).toDouble();
-    // The histogram as a list: the same counts as the page's rating (routes/AppPageSections.cpp).
-    const StoreRating rating = storeRating(listingVariantsStr(app, "name"), country, today);
+    // The histogram as a list: the same counts as the page's rating (routes/AppPageSections.cpp);
+    // none where the storefront has no ratings.
+    const std::optional<StoreRating> rating = storeRating(listingVariantsStr(app, "name"), country, today);
     QJsonArray counts;
-    for (const qint64 n : rating.stars)
-        counts.append(n);
+    if (rating)
+        for (const qint64 n : rating->stars)
+            counts.append(n);
     QJsonObject out;
     out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, variant));
     QJsonArray listings{listing(api, app, country, QStringLiteral("USD"), homePrice, false)};
@@ -326,12 +328,14 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     case ListingVariant::quiet:
         out.insert(QStringLiteral("availability"), availabilityOf(listings, false));
         out.insert(QStringLiteral("localization_hints"), QJsonArray{});
-        out.insert(QStringLiteral("rating_histogram"), counts);
+        if (rating)
+            out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     case ListingVariant::ownOnly:
         out.insert(QStringLiteral("availability"), QJsonArray{});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("de")});
-        out.insert(QStringLiteral("rating_histogram"), counts);
+        if (rating)
+            out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     }
     return out;

@@ -14,6 +14,9 @@ namespace standin {
 
 namespace {
 
+// The first day the store reports ratings of any listing.
+const QDate kRatingsSince(2020, 1, 1);
+
 QString pageSectionsText(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
@@ -72,29 +75,54 @@ QJsonArray pageSectionsStarList(const std::array<qint64, 5> &stars)
 
 } // namespace
 
-StoreRating storeRating(const QString &name, const QString &country, const QDate &day)
+std::optional<QDate> storeRatingsFrom(const QString &name, const QString &country)
 {
-    // The storefront's ratings on the first day it reports (kRatingsSince), then a pace of its own
-    // a day; its average a level of its own moved by a drift that goes from one weekly value to
-    // the next in steps of a day.
-    static const QDate kRatingsSince(2020, 1, 1);
+    // Most listings had ratings before the store's reports start (kRatingsSince); one in twenty
+    // got its first ones later, on a day of its own; and in one storefront in ten a listing has
+    // none at all.
+    const int kind = stableInt({name, country, u"rating-from"}, 0, 19);
+    if (kind < 2)
+        return std::nullopt;
+    if (kind == 2)
+        return kRatingsSince.addDays(stableInt({name, country, u"first-rated"}, 400, 4000));
+    return kRatingsSince;
+}
+
+std::optional<StoreRating> storeRating(const QString &name, const QString &country, const QDate &day)
+{
+    // The storefront's ratings on the first day it reports them (kRatingsSince, or the later day
+    // a listing got its first ones), then a pace of its own a day; its average a level of its own
+    // moved by a drift that goes from one weekly value to the next in steps of a day.
+    const std::optional<QDate> from = storeRatingsFrom(name, country);
+    const bool late = from && *from > kRatingsSince;
+    if (!from || (late && day < *from))
+        return std::nullopt;
     const qint64 since = std::max<qint64>(0, kRatingsSince.daysTo(day));
-    const qint64 first = stableInt({name, country, u"ratings"}, 12, 90000);
+    const qint64 first = late ? stableInt({name, country, u"first-ratings"}, 3, 40) : stableInt({name, country, u"ratings"}, 12, 90000);
     const qint64 pace = std::max<qint64>(1, first / 2000);
     const auto weekly = [&](qint64 week) { return stableInt({name, country, u"rating-week", QString::number(week)}, -5, 5) / 100.0; };
     const double into = double(since % 7) / 7.0;
     const double drift = weekly(since / 7) * (1 - into) + weekly(since / 7 + 1) * into;
     StoreRating r;
     r.average = std::round((3.5 + stableInt({name, country, u"rating"}, 0, 14) / 10.0 + drift) * 100) / 100;
-    r.count = first + since * pace;
+    r.count = first + std::max<qint64>(0, from->daysTo(day)) * pace;
     r.stars = pageSectionsStars(r.average, r.count);
     return r;
 }
 
-StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &day)
+std::optional<StoreRatingPoint> storeRatingOn(const QString &name, const QString &country, const QDate &day)
 {
-    const StoreRating rating = storeRating(name, country, day);
-    return StoreRatingPoint{rating.average, rating.count};
+    if (const std::optional<StoreRating> rating = storeRating(name, country, day))
+        return StoreRatingPoint{rating->average, rating->count};
+    return std::nullopt;
+}
+
+void insertStoreRating(QJsonObject &app, const QString &name, const QString &country, const QDate &day)
+{
+    if (const std::optional<StoreRating> rating = storeRating(name, country, day)) {
+        app.insert(QStringLiteral("rating"), rating->average);
+        app.insert(QStringLiteral("rating_count"), rating->count);
+    }
 }
 
 QJsonObject appListingExtras(const Row &app)
@@ -118,22 +146,28 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const QString name = pageSectionsText(app, "name");
     const QString country = pageSectionsText(app, "country");
 
-    // The rating as the header shows it, and the month of it that ends on today's figures.
-    const StoreRating rating = storeRating(name, country, today);
+    // The rating as the header shows it, and the month of it that ends on today's figures: the
+    // days the storefront had ratings. A storefront without any has no histogram, no row among
+    // the ratings by country, no written reviews and nothing to analyse.
+    const std::optional<StoreRating> rating = storeRating(name, country, today);
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
         const QDate day = today.addDays(-back);
-        const StoreRatingPoint point = storeRatingOn(name, country, day);
-        ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
-                                         {QStringLiteral("average_rating"), point.average},
-                                         {QStringLiteral("ratings_count"), point.count}});
+        if (const std::optional<StoreRatingPoint> point = storeRatingOn(name, country, day))
+            ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
+                                             {QStringLiteral("average_rating"), point->average},
+                                             {QStringLiteral("ratings_count"), point->count}});
     }
+    QJsonObject out{{QStringLiteral("rating_history"), ratingHistory}, {QStringLiteral("country_ratings"), QJsonArray()},
+                    {QStringLiteral("reviews"), QJsonArray()}};
+    if (!rating)
+        return out;
     QJsonObject histogram;
     for (int s = 0; s < 5; ++s)
-        histogram.insert(QString::number(s + 1), rating.stars[s]);
+        histogram.insert(QString::number(s + 1), rating->stars[s]);
     // The written reviews analysed: a share of the ratings with the same mix of stars.
-    const qint64 analysed = std::min<qint64>(rating.count, stableInt({name, country, u"reviews"}, 120, 1400));
-    const std::array<qint64, 5> reviewStars = pageSectionsStars(rating.average, analysed);
+    const qint64 analysed = std::min<qint64>(rating->count, stableInt({name, country, u"reviews"}, 120, 1400));
+    const std::array<qint64, 5> reviewStars = pageSectionsStars(rating->average, analysed);
     QJsonObject distribution;
     double starSum = 0;
     for (int s = 0; s < 5; ++s) {
@@ -161,7 +195,8 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const char *const authors[] = {"Maya R.", "jonas_k", "Priya", "Tom B.", "Lena", "hikerdan", "Sam W.", "Ana P."};
     // Written on days of the app's own in the storefront: one review every week or so from a fixed
     // day, so a review keeps its day, words and stars whatever today is; the three newest before
-    // today, newest first, a five-, a four- and a three-star one in turn.
+    // today, newest first, a five-, a four- and a three-star one in turn; none written before the
+    // storefront had ratings.
     const int every = stableInt({name, country, u"review-cadence"}, 6, 12);
     const QDate firstReview = kMadeUpHistoryFrom.addDays(stableInt({name, country, u"review-start"}, 0, every - 1));
     const qint64 newest = std::max<qint64>(2, latestOccurrence(firstReview, every, today.addDays(-1)));
@@ -169,6 +204,8 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     for (qint64 n = newest; n > newest - 3; --n) {
         const QString number = QString::number(n);
         const QDate written = firstReview.addDays(n * every);
+        if (!storeRating(name, country, written))
+            break;
         const int mood = int(n % 3);
         const auto &kind = kinds[mood][stableInt({name, country, QStringLiteral("review-kind"), number}, 0, 2)];
         reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + n % 100},
@@ -195,20 +232,19 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const auto termsOf = [](const QString &term, qint64 count) {
         return count > 0 ? QJsonArray{QJsonObject{{QStringLiteral("term"), term}, {QStringLiteral("count"), count}}} : QJsonArray();
     };
-    return QJsonObject{
-        {QStringLiteral("review_insights"),
-         QJsonObject{{QStringLiteral("total"), analysed},
-                     {QStringLiteral("average"), std::round(starSum / double(analysed) * 10) / 10},
-                     {QStringLiteral("distribution"), distribution},
-                     {QStringLiteral("positive_terms"), termsOf(QStringLiteral("simple"), praised)},
-                     {QStringLiteral("negative_terms"), termsOf(complaint, complained)}}},
-        {QStringLiteral("rating_history"), ratingHistory},
-        {QStringLiteral("rating_histogram"), histogram},
-        {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                   {QStringLiteral("average_rating"), rating.average},
-                                                                   {QStringLiteral("ratings_count"), rating.count},
-                                                                   {QStringLiteral("rating_counts"), pageSectionsStarList(rating.stars)}}}},
-        {QStringLiteral("reviews"), reviews}};
+    out.insert(QStringLiteral("review_insights"),
+               QJsonObject{{QStringLiteral("total"), analysed},
+                           {QStringLiteral("average"), std::round(starSum / double(analysed) * 10) / 10},
+                           {QStringLiteral("distribution"), distribution},
+                           {QStringLiteral("positive_terms"), termsOf(QStringLiteral("simple"), praised)},
+                           {QStringLiteral("negative_terms"), termsOf(complaint, complained)}});
+    out.insert(QStringLiteral("rating_histogram"), histogram);
+    out.insert(QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
+                                                                         {QStringLiteral("average_rating"), rating->average},
+                                                                         {QStringLiteral("ratings_count"), rating->count},
+                                                                         {QStringLiteral("rating_counts"), pageSectionsStarList(rating->stars)}}});
+    out.insert(QStringLiteral("reviews"), reviews);
+    return out;
 }
 
 } // namespace standin

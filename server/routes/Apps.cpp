@@ -272,7 +272,8 @@ QJsonObject listItem(Api &api, const Row &row)
     if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
         o.insert(QStringLiteral("seller_name"), seller);
     o.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, row));
-    o.insert(QStringLiteral("rating"), storeRating(name, country, today).average);
+    if (const std::optional<StoreRating> rating = storeRating(name, country, today))
+        o.insert(QStringLiteral("rating"), rating->average);
     return o;
 }
 

@@ -161,18 +161,15 @@ QString packageName(int index)
     return cataloguePackageName(sellerName(index).section(QLatin1Char(' '), 0, 0), appName(index)) + QString::number(index);
 }
 
-// A known app of the catalogue as a wire object: always rated, its seller named after it as its
-// page names it.
+// A known app of the catalogue as a wire object, its seller named after it as its page names it.
 QJsonObject knownAppJson(Api &api, const KnownStoreApp &known, const QString &country)
 {
-    const StoreRating rating = storeRating(known.name, country, storeToday(api));
     QJsonObject app{{QStringLiteral("name"), known.name},
                     {QStringLiteral("seller_name"), QString(known.name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
                     {QStringLiteral("icon_url"), storeIconUrl(api, known.storeId, known.name)},
-                    {QStringLiteral("rating"), rating.average},
-                    {QStringLiteral("rating_count"), rating.count},
                     {QStringLiteral("store_id"), known.storeId},
                     {QStringLiteral("platform"), known.platform}};
+    insertStoreRating(app, known.name, country, storeToday(api));
     if (known.platform == QLatin1String("android"))
         app.insert(QStringLiteral("installs"), qint64(stableInt({known.storeId, QStringLiteral("installs")}, 1, 500)) * 10000);
     else
@@ -192,9 +189,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
                   {QStringLiteral("seller_name"), seller},
                   {QStringLiteral("platform"), platform}};
     // Its rating as its page and every other route give it.
-    const StoreRating rating = storeRating(name, country, storeToday(api));
-    o.insert(QStringLiteral("rating"), rating.average);
-    o.insert(QStringLiteral("rating_count"), rating.count);
+    insertStoreRating(o, name, country, storeToday(api));
     QString storeId;
     if (platform == QLatin1String("android")) {
         storeId = packageName(index);
@@ -616,14 +611,12 @@ QJsonObject storeApp(Api &api, const QString &platformText, const QString &store
         const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
         seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;
     }
-    const StoreRating rating = storeRating(name, country, storeToday(api));
     QJsonObject app{{QStringLiteral("name"), name},
                     {QStringLiteral("seller_name"), seller},
                     {QStringLiteral("icon_url"), storeIconUrl(api, storeId, name)},
-                    {QStringLiteral("rating"), rating.average},
-                    {QStringLiteral("rating_count"), rating.count},
                     {QStringLiteral("store_id"), storeId},
                     {QStringLiteral("platform"), platform}};
+    insertStoreRating(app, name, country, storeToday(api));
     bool numeric = false;
     const qint64 itunes = storeId.toLongLong(&numeric);
     if (numeric && platform != QLatin1String("android"))

@@ -159,14 +159,17 @@ QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QS
     const auto ratingJson = [](const StoreRatingPoint &r) {
         return QJsonObject{{QStringLiteral("average"), r.average}, {QStringLiteral("count"), r.count}};
     };
-    stats.insert(QStringLiteral("rating_now"), ratingJson(storeRatingOn(name, country, today)));
+    // An app without ratings in its storefront has no rating to give.
+    if (const auto now = storeRatingOn(name, country, today))
+        stats.insert(QStringLiteral("rating_now"), ratingJson(*now));
     if (sent == 0)
         return stats;
     const QString first = counted->value(QStringLiteral("first")).toString();
     stats.insert(QStringLiteral("ctr"), double(clicked) / double(sent));
     if (const QDateTime firstAt = QDateTime::fromString(first, Qt::ISODate); firstAt.isValid()) {
         stats.insert(QStringLiteral("first_sent_at"), first);
-        stats.insert(QStringLiteral("rating_then"), ratingJson(storeRatingOn(name, country, firstAt.toUTC().date())));
+        if (const auto then = storeRatingOn(name, country, firstAt.toUTC().date()))
+            stats.insert(QStringLiteral("rating_then"), ratingJson(*then));
     }
     return stats;
 }

@@ -493,8 +493,9 @@ void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &today, i
                         {QStringLiteral("conversion_rate"), percentOf(acquisitions, visitors)},
                         {QStringLiteral("active_devices"), days.isEmpty() ? 0.0 : double(days.last().activeDevices)},
                         {QStringLiteral("crashes"), total(&PlayDayCounts::crashes, 0)},
-                        {QStringLiteral("anrs"), total(&PlayDayCounts::anrs, 0)},
-                        {QStringLiteral("rating"), storeRating(storePanelsText(app, "name"), storePanelsText(app, "country"), today).average}};
+                        {QStringLiteral("anrs"), total(&PlayDayCounts::anrs, 0)}};
+    if (const std::optional<StoreRating> rating = storeRating(storePanelsText(app, "name"), storePanelsText(app, "country"), today))
+        summary.insert(QStringLiteral("rating"), rating->average);
     if (previous) {
         for (const auto &[key, field] : {std::pair{"installs_delta", &PlayDayCounts::installs}, std::pair{"visitors_delta", &PlayDayCounts::visitors},
                                          std::pair{"acquisitions_delta", &PlayDayCounts::acquisitions}})

@@ -71,25 +71,35 @@ QList<int> topTenByWeek(Api &api, const Row &trackedApp, const QList<Row> &keywo
 QString trackedAppStoreUrl(const Row &app);
 // The star rating of a store app in one storefront as it stood on a day (AppPageSections.cpp):
 // the average with two decimals, the number of ratings and how many of them gave 1 to 5 stars.
-// The five add up to the number, and their mean is the average to within rounding. A day's rating
-// is a function of the day alone, never of the day it is asked on: the ratings come in at a pace
-// of the app's own and the average drifts slowly, so a past day reads the same when asked later.
-// The apps index, the app's page (its header, histogram, rating history and ratings by country),
-// the feedback setup and the store catalogue all read it on the store's today or the day they
-// show, so an app's rating reads the same on every screen.
+// The five add up to the number, and their mean is the average to within rounding. A listing has
+// ratings in a storefront from a day of its own on (storeRatingsFrom): most before the store's
+// reports start, some from a later day (a listing new to the storefront), and in some storefronts
+// none at all; before that day, or in such a storefront, it has no rating. A day's rating is a
+// function of the day alone, never of the day it is asked on: the ratings come in at a pace of
+// the app's own and the average drifts slowly, so a past day reads the same when asked later.
+// The apps index, the app's page (its header, histogram, rating history, ratings by country and
+// written reviews), the Play Console summary, research, its rankings and competitors, reverse
+// lookup, the store search, the feedback setup and the store catalogue all read it on the store's
+// today or the day they show, so an app's rating (or its having none) reads the same on every
+// screen.
 struct StoreRating {
     double average = 0;
     qint64 count = 0;
     std::array<qint64, 5> stars{};  // element 0 counts 1-star ratings
 };
-StoreRating storeRating(const QString &name, const QString &country, const QDate &day);
+// The first day the listing has ratings in the storefront; none for a storefront where it has none.
+std::optional<QDate> storeRatingsFrom(const QString &name, const QString &country);
+std::optional<StoreRating> storeRating(const QString &name, const QString &country, const QDate &day);
 // The average and the count alone, as the rating history and the feedback setup's "rating when
 // first asked" give them.
 struct StoreRatingPoint {
     double average = 0;  // two decimals
     qint64 count = 0;
 };
-StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &day);
+std::optional<StoreRatingPoint> storeRatingOn(const QString &name, const QString &country, const QDate &day);
+// Puts the rating on the day into a wire object of the app as "rating" and "rating_count"; leaves
+// both out when it has none.
+void insertStoreRating(QJsonObject &app, const QString &name, const QString &country, const QDate &day);
 
 // The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
 // keywords the catalogue knows it for, else its name): its genres, two wordings each of its

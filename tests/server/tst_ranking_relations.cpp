@@ -20,8 +20,11 @@
 //   - research's figures date from the walk's day;
 //   - a ranking's total is what its list holds (ranking keywords and reverse lookup);
 //   - a competitor added from a page reads as its store app does in research and reverse lookup;
-//   - an app has one rating in a storefront on every route that shows it, and the store search
-//     for its name finds it.
+//   - an app has one rating in a storefront on every route that shows it, or none on every one
+//     (its page's histogram, rating history, ratings by country and reviews agree), the demo shows
+//     both, and the store search for its name finds it;
+//   - a listing's first ratings in a storefront come on their day: none before, some from then
+//     on, and a day shown reads the same asked later.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
@@ -495,6 +498,75 @@ Violations aRankingsTotalIsItsRows(RouteWalk &walk)
     return out;
 }
 
+// The rating an answer gives an app: its average and its count (where the route gives one), or
+// "no rating" where it gives neither.
+QString ratingText(const QJsonValue &app)
+{
+    const QJsonObject o = app.toObject();
+    if (!o.contains(QLatin1String("rating")) && !o.contains(QLatin1String("rating_count")))
+        return QStringLiteral("no rating");
+    if (!o.contains(QLatin1String("rating_count")))
+        return answerText(o.value(QLatin1String("rating")));
+    return QStringLiteral("%1 (%2 ratings)").arg(answerText(o.value(QLatin1String("rating"))), answerText(o.value(QLatin1String("rating_count"))));
+}
+
+// What of an app's page disagrees with the rating its header gives on the store's `today`. Rated:
+// the histogram adds up to the count, the rating history is a run of days up to today that ends
+// on the rating and whose count never falls, the storefront's row among the ratings by country
+// and a Play Console summary read the rating. Without a rating: no count, no histogram, an empty
+// history, no storefront row with a rating, no written review and no insights.
+Violations pageRatingFaults(const QJsonObject &page, const QDate &today, const QString &what)
+{
+    Violations out;
+    const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+    const bool rated = tracked.contains(QLatin1String("rating"));
+    const QJsonValue rating = tracked.value(QLatin1String("rating"));
+    const QJsonValue count = tracked.value(QLatin1String("rating_count"));
+    const auto fault = [&](const QString &text) { out << QStringLiteral("%1; its page, %2 in its header: %3").arg(what, ratingText(tracked), text); };
+    if (rated != tracked.contains(QLatin1String("rating_count")))
+        fault(QStringLiteral("a rating without a count, or a count without a rating"));
+    const QJsonValue histogram = page.value(QLatin1String("rating_histogram"));
+    qint64 stars = 0;
+    if (histogram.isArray())
+        for (const QJsonValue &n : histogram.toArray())
+            stars += n.toInteger();
+    else
+        for (const QJsonValue &n : histogram.toObject())
+            stars += n.toInteger();
+    if (rated ? stars != count.toInteger() : !histogram.isUndefined())
+        fault(QStringLiteral("the histogram %1").arg(answerText(histogram)));
+    const QJsonArray history = page[QLatin1String("rating_history")].toArray();
+    if (rated) {
+        const QJsonObject last = history.isEmpty() ? QJsonObject() : history.last().toObject();
+        if (history.isEmpty() || last.value(QLatin1String("date")).toString() != today.toString(Qt::ISODate)
+            || last.value(QLatin1String("average_rating")) != rating || last.value(QLatin1String("ratings_count")) != count)
+            fault(QStringLiteral("the rating history ends on %1").arg(answerText(last)));
+        for (qsizetype i = 1; i < history.size(); ++i) {
+            const QDate day = QDate::fromString(history[i][QLatin1String("date")].toString(), Qt::ISODate);
+            if (QDate::fromString(history[i - 1][QLatin1String("date")].toString(), Qt::ISODate).addDays(1) != day
+                || history[i][QLatin1String("ratings_count")].toInteger() < history[i - 1][QLatin1String("ratings_count")].toInteger())
+                fault(QStringLiteral("the rating history goes from %1 to %2").arg(answerText(history[i - 1]), answerText(history[i])));
+        }
+    } else if (!history.isEmpty()) {
+        fault(QStringLiteral("the rating history holds %1 days, the first %2").arg(history.size()).arg(answerText(history.first())));
+    }
+    const QString country = tracked.value(QLatin1String("country")).toString();
+    for (const QJsonValue &c : page[QLatin1String("country_ratings")].toArray())
+        if (c[QLatin1String("country")].toString() == country
+            && (c[QLatin1String("average_rating")] != rating || (rated && c[QLatin1String("ratings_count")] != count)))
+            fault(QStringLiteral("its storefront's row of the ratings by country reads %1").arg(answerText(c)));
+    if (rated && !std::any_of(page[QLatin1String("country_ratings")].toArray().begin(), page[QLatin1String("country_ratings")].toArray().end(),
+                              [&](const QJsonValue &c) { return c[QLatin1String("country")].toString() == country; }))
+        fault(QStringLiteral("no row of its storefront among the ratings by country"));
+    if (!rated && (!page[QLatin1String("reviews")].toArray().isEmpty() || page[QLatin1String("review_insights")][QLatin1String("total")].toInteger() > 0))
+        fault(QStringLiteral("%1 written reviews, %2 analysed").arg(page[QLatin1String("reviews")].toArray().size())
+                  .arg(page[QLatin1String("review_insights")][QLatin1String("total")].toInteger()));
+    const QJsonValue summary = page[QLatin1String("play_console")][QLatin1String("summary")];
+    if (summary.isObject() && summary[QLatin1String("rating")] != rating)
+        fault(QStringLiteral("the Play Console summary reads %1").arg(answerText(summary[QLatin1String("rating")])));
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -533,10 +605,13 @@ private slots:
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
     }
 
-    // An app has one rating in a storefront: the ranking of a term, research's competitors, reverse
-    // lookup of its id, the store search by its name (which finds it) and, once it is tracked, its
-    // page and the apps list give the same average and count, for every app the first places of the
-    // demo's keywords' rankings hold.
+    // An app has one rating in a storefront on every route that shows it, or none on every one:
+    // the ranking of a term, research's competitors, reverse lookup of its id, the store search by
+    // its name (which finds it), its page and the apps list give the same average and count (where
+    // they give one), or leave both out, for every app the demo tracks and every app the first
+    // places of the demo's keywords' rankings hold (tracked for the purpose); its page's histogram,
+    // rating history, ratings by country, reviews and Play Console summary agree with it. The demo
+    // shows both states: among its tracked apps and in research's competitors.
     void anAppHasOneRatingOnEveryRoute_data()
     {
         QTest::addColumn<bool>("realToday");
@@ -547,15 +622,64 @@ private slots:
     {
         QFETCH(bool, realToday);
         testsupport::RouteWalk walk(realToday);
+        const QDate today = walk.storeToday();
         QStringList violations;
-        QSet<QString> terms, seen;
+        QSet<QString> terms, seen, researched;
         int compared = 0;
-        const auto ratingOf = [](const QJsonValue &app) {
-            return QStringLiteral("%1 (%2 ratings)").arg(testsupport::answerText(app[QLatin1String("rating")]), testsupport::answerText(app[QLatin1String("rating_count")]));
+        QHash<QString, int> states;  // "tracked apps, rated" and the like -> how many
+        const auto state = [](const QJsonValue &app) { return app.toObject().contains(QLatin1String("rating")) ? QStringLiteral("rated") : QStringLiteral("unrated"); };
+        // Compares what each route shows of the app with `app`, and its page with its own header.
+        const auto compare = [&](const QString &what, const QJsonValue &app, const QList<std::pair<QString, QJsonValue>> &shown, const QJsonObject &page) {
+            for (const auto &[route, other] : shown) {
+                ++compared;
+                const bool counted = route != QLatin1String("the apps list");  // the list gives the average alone
+                if (other[QLatin1String("rating")] != app[QLatin1String("rating")]
+                    || (counted && other[QLatin1String("rating_count")] != app[QLatin1String("rating_count")]))
+                    violations << QStringLiteral("%1: %2 on %3").arg(what, ranking_relations::ratingText(other), route);
+            }
+            violations << ranking_relations::pageRatingFaults(page, today, what);
         };
+        const auto searchedFor = [&](const QString &name, const QString &storeId, const QString &country, const QString &platform) {
+            for (const QJsonValue &r : walk.get(QStringLiteral("apps?q=%1&country=%2&platform=%3")
+                                                    .arg(QString::fromUtf8(QUrl::toPercentEncoding(name)), country, platform))[QLatin1String("search_results")].toArray())
+                if (r[QLatin1String("store_id")].toString() == storeId)
+                    return r;
+            return QJsonValue();
+        };
+        // Every tracked app: its page's header against the apps list, its lookup and the search.
+        for (const QJsonValue &a : walk.trackedApps()) {
+            const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+            const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+            const QString name = tracked[QLatin1String("name")].toString(), storeId = tracked[QLatin1String("store_id")].toString();
+            const QString platform = tracked[QLatin1String("platform")].toString(), country = tracked[QLatin1String("country")].toString();
+            const QString what = QStringLiteral("%1 (%2, %3), %4 on its page").arg(name, platform, country, ranking_relations::ratingText(tracked));
+            ++states[QStringLiteral("tracked apps, ") + state(tracked)];
+            QList<std::pair<QString, QJsonValue>> shown{{QStringLiteral("the apps list"), a},
+                                                        {QStringLiteral("reverse lookup"), walk.get(walk.reverseLookupPath(a.toObject()))[QLatin1String("selected_app")]}};
+            const QJsonValue found = searchedFor(name, storeId, country, platform);
+            if (found.isUndefined())
+                violations << what + QStringLiteral(": the store search for its name does not find it");
+            else
+                shown.append({QStringLiteral("the store search for its name"), found});
+            compare(what, tracked, shown, page);
+        }
+        // The first places of the rankings of the demo's keywords, and research's competitors.
         for (const QJsonValue &a : walk.trackedApps()) {
             const QJsonArray keywords = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray();
             const QString platform = a[QLatin1String("platform")].toString();
+            QHash<QString, QStringList> termsIn;  // by storefront, asked in batches
+            for (const QJsonValue &k : keywords)
+                termsIn[k[QLatin1String("country")].toString()] << k[QLatin1String("term")].toString();
+            for (auto it = termsIn.cbegin(); it != termsIn.cend(); ++it)
+                walk.researchAll(it.value(), it.key(), platform);
+            for (const QJsonValue &k : keywords) {
+                const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+                if (researched.contains(platform + country + term))
+                    continue;
+                researched.insert(platform + country + term);
+                for (const QJsonValue &c : walk.research(term, country, platform)[QLatin1String("competitors")].toArray())
+                    ++states[QStringLiteral("research's competitors, ") + state(c)];
+            }
             if (keywords.isEmpty() || terms.size() >= 6)
                 continue;
             const QString term = keywords.first()[QLatin1String("term")].toString();
@@ -574,18 +698,13 @@ private slots:
                     continue;
                 seen.insert(platform + country + storeId);
                 const QString name = app[QLatin1String("name")].toString();
-                const QString rated = ratingOf(app);
-                const QString what = QStringLiteral("%1 (%2, %3), %4 in the ranking of \"%5\"").arg(name, platform, country, rated, term);
+                const QString what = QStringLiteral("%1 (%2, %3), %4 in the ranking of \"%5\"").arg(name, platform, country, ranking_relations::ratingText(app), term);
                 QList<std::pair<QString, QJsonValue>> shown;
                 if (competitors.contains(storeId))
                     shown.append({QStringLiteral("research's competitors"), competitors.value(storeId)});
                 const QJsonObject ref{{QStringLiteral("store_id"), storeId}, {QStringLiteral("platform"), platform}, {QStringLiteral("country"), country}};
                 shown.append({QStringLiteral("reverse lookup"), walk.get(walk.reverseLookupPath(ref))[QLatin1String("selected_app")]});
-                QJsonValue found;
-                for (const QJsonValue &r : walk.get(QStringLiteral("apps?q=%1&country=%2&platform=%3")
-                                                        .arg(QString::fromUtf8(QUrl::toPercentEncoding(name)), country, platform))[QLatin1String("search_results")].toArray())
-                    if (r[QLatin1String("store_id")].toString() == storeId)
-                        found = r;
+                const QJsonValue found = searchedFor(name, storeId, country, platform);
                 if (found.isUndefined())
                     violations << what + QStringLiteral(": the store search for its name does not find it");
                 else
@@ -595,19 +714,84 @@ private slots:
                              platform == QLatin1String("android") ? QJsonValue(storeId) : QJsonValue(storeId.toLongLong()));
                 const qint64 id = walk.write("POST", QStringLiteral("apps"), track).body[QLatin1String("tracked_app")][QLatin1String("id")].toInteger();
                 walk.forget();
-                shown.append({QStringLiteral("its page"), walk.page(id)[QLatin1String("tracked_app")]});
+                const QJsonObject page = walk.page(id);
+                shown.append({QStringLiteral("its page"), page[QLatin1String("tracked_app")]});
                 for (const QJsonValue &t : walk.trackedApps())
                     if (t[QLatin1String("id")].toInteger() == id)
                         shown.append({QStringLiteral("the apps list"), t});
-                for (const auto &[route, other] : shown) {
-                    ++compared;
-                    if (other[QLatin1String("rating")] != app[QLatin1String("rating")] || (other.toObject().contains(QLatin1String("rating_count")) && other[QLatin1String("rating_count")] != app[QLatin1String("rating_count")]))
-                        violations << QStringLiteral("%1: %2 on %3").arg(what, ratingOf(other), route);
-                }
+                compare(what, app, shown, page);
             }
         }
+        QStringList held;
+        for (auto it = states.cbegin(); it != states.cend(); ++it)
+            held << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        held.sort();
+        const QByteArray shownStates = held.join(QStringLiteral("; ")).toUtf8();
         QVERIFY2(terms.size() >= 4 && compared > 100, qPrintable(QStringLiteral("%1 terms, %2 comparisons").arg(terms.size()).arg(compared)));
+        for (const char *kind : {"tracked apps, rated", "tracked apps, unrated", "research's competitors, rated", "research's competitors, unrated"})
+            QVERIFY2(states.value(QLatin1String(kind)) > 0, QByteArray(kind + QByteArrayLiteral(" missing; ") + shownStates).constData());
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+
+    // A listing new to a storefront gets its first ratings on a day of its own: the day before, the
+    // store search, reverse lookup and its page give it no rating; from that day on they give one,
+    // its rating history starts on that day, and a day it showed reads the same asked later (one
+    // data folder served on each day in turn).
+    void aListingsFirstRatingsComeOnTheirDay()
+    {
+        const QString country = QStringLiteral("us"), platform = QStringLiteral("ios");
+        QString name;
+        QDate first;
+        for (const standin::CatalogueEntry &e : standin::generatedCatalogueApps())
+            if (const std::optional<QDate> from = standin::storeRatingsFrom(e.name, country);
+                name.isEmpty() && from && *from > QDate(2021, 6, 1) && *from < QDate(2026, 6, 1)) {
+                name = e.name;
+                first = *from;
+            }
+        QVERIFY2(!name.isEmpty(), "a catalogue app whose first ratings came on a day of its own");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QJsonObject firstDay;  // its first day's point, as its first day's page gave it
+        for (const int after : {-1, 0, 5}) {
+            const QDate day = first.addDays(after);
+            testsupport::RouteWalk walk(dir.path(), day);
+            const QString what = QStringLiteral("%1 (first rated %2) on %3").arg(name, first.toString(Qt::ISODate), day.toString(Qt::ISODate));
+            QJsonObject found;
+            for (const QJsonValue &r : walk.get(QStringLiteral("apps?q=%1&country=%2&platform=%3")
+                                                    .arg(QString::fromUtf8(QUrl::toPercentEncoding(name)), country, platform))[QLatin1String("search_results")].toArray())
+                if (r[QLatin1String("name")].toString() == name)
+                    found = r.toObject();
+            QVERIFY2(!found.isEmpty(), qPrintable(what + QStringLiteral(": the store search does not find it")));
+            const QString storeId = found[QLatin1String("store_id")].toString();
+            qint64 id = 0;
+            for (const QJsonValue &t : walk.trackedApps())
+                if (t[QLatin1String("store_id")].toString() == storeId)
+                    id = t[QLatin1String("id")].toInteger();
+            if (id == 0) {
+                id = walk.write("POST", QStringLiteral("apps"), {{QStringLiteral("itunes_id"), storeId.toLongLong()}, {QStringLiteral("platform"), platform},
+                                                                 {QStringLiteral("country"), country}})
+                         .body[QLatin1String("tracked_app")][QLatin1String("id")].toInteger();
+                walk.forget();
+            }
+            const QJsonObject page = walk.page(id);
+            const QJsonObject ref{{QStringLiteral("store_id"), storeId}, {QStringLiteral("platform"), platform}, {QStringLiteral("country"), country}};
+            const QJsonValue looked = walk.get(walk.reverseLookupPath(ref))[QLatin1String("selected_app")];
+            for (const auto &[route, app] : {std::pair{"the store search", QJsonValue(found)}, std::pair{"reverse lookup", looked},
+                                             std::pair{"its page", page[QLatin1String("tracked_app")]}})
+                QVERIFY2(app.toObject().contains(QLatin1String("rating")) == (after >= 0) && app[QLatin1String("rating")] == found.value(QLatin1String("rating"))
+                             && app[QLatin1String("rating_count")] == found.value(QLatin1String("rating_count")),
+                         qPrintable(QStringLiteral("%1: %2 on %3").arg(what, ranking_relations::ratingText(app), QLatin1String(route))));
+            const QStringList faults = ranking_relations::pageRatingFaults(page, walk.storeToday(), what);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+            const QJsonArray history = page[QLatin1String("rating_history")].toArray();
+            QCOMPARE(history.size(), after + 1);
+            if (after < 0)
+                continue;
+            QCOMPARE(history.first()[QLatin1String("date")].toString(), first.toString(Qt::ISODate));
+            if (after == 0)
+                firstDay = history.first().toObject();
+            QCOMPARE(history.first().toObject(), firstDay);
+        }
     }
 
     // A data folder of an earlier version holds the Google Play apps tracked beside the demo's own

@@ -18,9 +18,9 @@
 //   - the feedback inbox that holds an analytics app's key is of its app (name and platform), and
 //     an inbox without a conversation has sent no review request;
 //   - a past day reads the same asked a day later (the demo's data folder served at one day, then
-//     by a second stand-in on the same folder the day after): an app's rating history and store
-//     series, the feedback setup's rating when first asked, an analytics app's activity, funnel
-//     and events by day;
+//     by a second stand-in on the same folder the day after): an app's rating history (a day
+//     without a rating too) and store series, the feedback setup's rating when first asked, an
+//     analytics app's activity, funnel and events by day;
 //     and in one day, a day's activity is the same whatever period holds it, and a period's
 //     "previous" figures are those of that previous period's own report;
 //   - a past week's popularity reads the same asked a week later (two stand-ins a week apart on
@@ -515,6 +515,12 @@ PastDays pastDaysOn(RouteWalk &demo, const QDate &day, const QDate &first, const
         const QJsonArray history = page[QLatin1String("rating_history")].toArray();
         for (const QJsonValue &h : history)
             shown.insert(QStringLiteral("rating_history | %1 | %2").arg(name, h[QLatin1String("date")].toString()), h);
+        // A day of the month without a rating (before the storefront's first) stays without one.
+        for (int back = 0; back < 30; ++back) {
+            const QString key = QStringLiteral("rating_history | %1 | %2").arg(name, demo.storeToday().addDays(-back).toString(Qt::ISODate));
+            if (!shown.contains(key))
+                shown.insert(key, QJsonValue(QJsonValue::Null));
+        }
         if (!history.isEmpty()
             && (history.last()[QLatin1String("ratings_count")] != tracked[QLatin1String("rating_count")]
                 || history.last()[QLatin1String("average_rating")] != tracked[QLatin1String("rating")]))

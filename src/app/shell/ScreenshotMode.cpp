@@ -583,13 +583,17 @@ int runScreenshots(const QString &dir, const QString &server)
     pump(1500);
     shots.both(QStringLiteral("settings-app-store-connect"));
 
-    // The first tracked app's page, one picture per tab.
-    std::optional<qint64> firstApp;
+    // The first tracked app's page, one picture per tab; then the Ratings & reviews tab of the
+    // first app without a rating in its storefront (its header's "-", no histogram, no trend).
+    std::optional<qint64> firstApp, unratedApp;
     try {
         const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("apps")));
         const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
         if (!apps.isEmpty())
             firstApp = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+        for (const QJsonValue &app : apps)
+            if (!unratedApp && !app.toObject().contains(QStringLiteral("rating")))
+                unratedApp = app.toObject().value(QStringLiteral("id")).toInteger();
     } catch (...) {
         err << "screenshots: could not list the tracked apps\n";
     }
@@ -603,6 +607,14 @@ int runScreenshots(const QString &dir, const QString &server)
             pump(2000);  // the page and its tab's answers arrive
             shots.both(QStringLiteral("app-page-") + QString::fromLatin1(tab).toLower().replace(QStringLiteral(" & "), QStringLiteral("-"))
                                                          .replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
+        if (unratedApp) {
+            QSettings().setValue(QStringLiteral("appdetail.tab"), QStringLiteral("Ratings & reviews"));
+            root->router().show(AppSection::dashboard);
+            pump(100);
+            root->router().openApp(*unratedApp);
+            pump(2000);
+            shots.both(QStringLiteral("app-page-unrated-ratings-reviews"));
         }
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
         captureAppPageSheets(*root, shots, *firstApp);
