@@ -357,7 +357,7 @@ private:
     {
         kit::SpinnerClock &spinners = kit::SpinnerClock::shared();
         if (spinners.isRunning() && spinners.phase() != m_spinnerPhase)
-            QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
+            (void)QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
         return around();
     }
 
