@@ -1,6 +1,7 @@
 // The keyword tables' trend cells on the stand-in's demo account, as drawn and as read. A tracked
 // keyword's rank trend is drawn as tall as it moved: a wobble of a place or two is a small step,
-// a move of ten places or more fills the cell. A popularity sparkline says which weeks it draws
+// a move of ten places or more fills the cell; so is the apps roster's trend of each app's
+// keywords in the top 10 (one keyword more is a small step, ten or more fill the cell). A popularity sparkline says which weeks it draws
 // (research gets the year, a tracked app's keywords two months), in its help text and in what a
 // screen reader hears, and the words follow its colour: the same term may rise over one window
 // and fall over the other, and each says so.
@@ -10,6 +11,8 @@
 #include "appdetail/keywords/KeywordsTab.h"
 #include "appdetail/keywords/TrackedKeywordTable.h"
 #include "appdetail/keywords/TrackedKeywordTableModel.h"
+#include "apps/AppsRoster.h"
+#include "apps/AppsView.h"
 #include "keywords/research/KeywordResultsModel.h"
 #include "keywords/research/KeywordResultsTable.h"
 #include "support/AppTestSetup.h"
@@ -140,6 +143,55 @@ private slots:
         }
         QVERIFY2(judged >= 2, "fewer than two rank trends drawn");
         QVERIFY2(small >= 1, "no rank trend that moved fewer than ten places");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // Each app's trend in the apps roster, as painted, is as tall as its count of keywords in the
+    // top 10 moved: a fraction of the cell's line box for fewer than ten keywords, all of it for ten
+    // or more.
+    void appsTrendIsAsTallAsItMoved()
+    {
+        QWidget *root = m_root.get();
+        m_root->router().show(AppSection::apps);
+        QVERIFY(testsupport::processEventsUntil([root] {
+            AppsView *apps = testsupport::shownChild<AppsView>(root);
+            return apps && apps->rosterTable()->isVisible() && apps->rosterTable()->model()->rowCount() > 0;
+        }, 30000));
+        QVERIFY(testsupport::settleDemoWindow(root));
+        DataTableView *table = testsupport::shownChild<AppsView>(root)->rosterTable();
+        const QList<testsupport::DrawnItem> drawn = testsupport::drawnItems(table->viewport());
+        int judged = 0, small = 0;
+        QStringList wrong;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, AppsRosterModel::trendColumn);
+            const QRect cell = table->visualRect(index);
+            if (!cell.isValid() || !table->viewport()->rect().contains(cell))
+                continue;
+            QList<int> counts;
+            for (const auto &v : SparklineDelegate::valuesOf(index.data(AppsRosterModel::VisibilityRole)))
+                if (v)
+                    counts << *v;
+            if (counts.size() < 2)
+                continue;
+            const QString name = table->model()->index(row, 0).data().toString();
+            std::optional<QRectF> line;
+            for (const testsupport::DrawnItem &item : drawn)
+                if (!item.isText() && cell.contains(item.rect.center().toPoint()) && item.rect.width() < cell.width() - 1)
+                    line = line ? line->united(item.rect) : item.rect;
+            QVERIFY2(line, qPrintable(name + QStringLiteral(": no trend line drawn")));
+            const auto [lo, hi] = std::minmax_element(counts.cbegin(), counts.cend());
+            const int moved = *hi - *lo;
+            // The 26-high box inset by half the 1.5 pen.
+            const double expected = 24.5 * std::min(moved, 10) / 10.0;
+            qInfo("%s: %d-%d in the top 10 over %lld days, drawn %.1f high (%.1f expected)", qPrintable(name), *lo, *hi, qlonglong(counts.size()),
+                  line->height(), expected);
+            ++judged;
+            small += moved > 0 && moved < 10 ? 1 : 0;
+            if (std::abs(line->height() - expected) > 0.5)
+                wrong << QStringLiteral("%1 (%2-%3) drawn %4 high, %5 expected").arg(name).arg(*lo).arg(*hi).arg(line->height(), 0, 'f', 1).arg(expected, 0, 'f', 1);
+        }
+        QVERIFY2(judged >= 2, "fewer than two app trends drawn");
+        QVERIFY2(small >= 1, "no app trend that moved by fewer than ten keywords");
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
