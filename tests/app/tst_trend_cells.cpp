@@ -1,10 +1,10 @@
 // The keyword tables' trend cells on the stand-in's demo account, as drawn and as read. A tracked
 // keyword's rank trend is drawn as tall as it moved: a wobble of a place or two is a small step,
 // a move of ten places or more fills the cell; so is the apps roster's trend of each app's
-// keywords in the top 10 (one keyword more is a small step, ten or more fill the cell). A popularity sparkline says which weeks it draws
-// (research gets the year, a tracked app's keywords two months), in its help text and in what a
-// screen reader hears, and the words follow its colour: the same term may rise over one window
-// and fall over the other, and each says so.
+// keywords in the top 10 (one keyword more is a small step, ten or more fill the cell). A term's
+// popularity sparkline draws one window wherever it shows (research and a tracked app's keywords
+// draw the same weeks, with the same colour), and says which weeks it draws in its help text and
+// in what a screen reader hears, with the direction of its colour.
 #include "app/AppRouter.h"
 #include "appdetail/AppDetailPage.h"
 #include "appdetail/AppDetailTypes.h"
@@ -195,11 +195,13 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
-    // The same term's sparkline on research and on the app page: each names the weeks it draws,
-    // in its help text and in what a screen reader hears, with the direction of its colour.
-    void popularitySparklineNamesItsWindow()
+    // The same term's sparkline on research and on the app page: one window, the same weeks with
+    // the same values (so the same colour), each naming the weeks it draws in its help text and in
+    // what a screen reader hears, with the direction of its colour.
+    void popularitySparklineDrawsOneWindow()
     {
         QStringList windows;
+        QList<QList<std::optional<int>>> drawnWeeks;
         QStringList wrong;
         const auto judge = [&](const QString &where, const TrendWords &words) {
             qInfo("%s: help \"%s\", read \"%s\"", qPrintable(where), qPrintable(words.help), qPrintable(words.spoken));
@@ -221,6 +223,7 @@ private slots:
             if (tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(TrackedKeywordTableModel::TrendRole)))) {
                 term = tracked->model()->index(row, TrackedKeywordTableModel::keywordColumn).data().toString();
                 judge(QStringLiteral("app page, ") + term, trendCellsWords(tracked, index, TrackedKeywordTableModel::TrendRole));
+                drawnWeeks << SparklineDelegate::valuesOf(index.data(TrackedKeywordTableModel::TrendRole));
             }
         }
         QVERIFY2(!term.isEmpty(), "no tracked keyword with a popularity trend");
@@ -239,14 +242,16 @@ private slots:
             if (results->model()->index(row, KeywordResultsModel::keywordColumn).data().toString() != term)
                 continue;
             found = true;
-            judge(QStringLiteral("research, ") + term,
-                  trendCellsWords(results, results->model()->index(row, KeywordResultsModel::popularityColumn), KeywordResultsModel::TrendRole));
+            const QModelIndex index = results->model()->index(row, KeywordResultsModel::popularityColumn);
+            judge(QStringLiteral("research, ") + term, trendCellsWords(results, index, KeywordResultsModel::TrendRole));
+            drawnWeeks << SparklineDelegate::valuesOf(index.data(KeywordResultsModel::TrendRole));
         }
         QVERIFY2(found, qPrintable(term + QStringLiteral(" not among the research results")));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-        // The two tables draw different windows of the one history: each is named.
+        // The two tables draw one window of the one history.
         QCOMPARE(windows.size(), 2);
-        QVERIFY2(windows.first() != windows.last(), qPrintable(windows.join(QStringLiteral(", "))));
+        QVERIFY2(windows.first() == windows.last(), qPrintable(term + QStringLiteral(": ") + windows.join(QStringLiteral(" on the app page, ")) + QStringLiteral(" on research")));
+        QCOMPARE(drawnWeeks.first(), drawnWeeks.last());
     }
 
 private:
