@@ -255,21 +255,23 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("maxWidth");
         QTest::addColumn<QSize>("window");
-        // Each page's column at its widest, inside its 24 of padding: every section's page is 1080
-        // wide with its padding (switching sections keeps the page's edges); the app's page is 1080
-        // and an app's analytics frame 1180 inside it.
+        // Each page's column at its widest, inside its 24 of padding, which the page's widest
+        // counts: every section's page and a tracked app's page are 1080 wide with their padding
+        // (switching sections keeps the page's edges), the optimizer 1060, a keyword list 1000,
+        // Settings 760 and an app's analytics frame 1180. A window wider than the default shows
+        // each at its widest.
         const ScreenCase screens[] = {
             {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1032},
-            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1032},     {"App page", 1080},
-            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
-            {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
-            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},   {"Analytics, setup", 1180},
+            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1032},     {"App page", 1032},
+            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1132}, {"Analytics, funnels", 1132},
+            {"Analytics, retention", 1132}, {"Analytics, activity", 1132}, {"Analytics, events", 1132}, {"Analytics, users", 1132},
+            {"Analytics, revenue", 1132}, {"Analytics, live", 1132},   {"Analytics, setup", 1132},
         };
-        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600), QSize(1440, 900)})
             for (const ScreenCase &s : screens)
                 QTest::addRow("%s %dx%d", s.name, window.width(), window.height()) << QString::fromLatin1(s.name) << s.maxWidth << window;
         // Reverse Lookup again with an app's keywords in its table, as a lookup leaves it.
-        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600), QSize(1440, 900)})
             QTest::addRow("Reverse Lookup, results %dx%d", window.width(), window.height()) << QStringLiteral("Reverse Lookup, results") << 1032 << window;
     }
 
