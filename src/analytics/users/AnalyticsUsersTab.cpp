@@ -254,7 +254,10 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Install id or user id"));
     m_search->setAccessibleName(QStringLiteral("Search by install id or user id"));
-    m_search->setFont(monospacedFont(13));
+    // What is typed is an id, set monospaced; the placeholder is words, in the app's face.
+    const auto searchFont = [this] { m_search->setFont(m_search->text().isEmpty() ? appFont(13) : monospacedFont(13)); };
+    searchFont();
+    connect(m_search, &QLineEdit::textChanged, m_search, searchFont);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_search->setText(model.typed());
