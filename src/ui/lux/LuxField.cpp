@@ -1,6 +1,7 @@
 #include "ui/lux/LuxField.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
@@ -41,7 +42,7 @@ void styleInput(QLineEdit *input, const QFont &font)
 
 LuxRevealButton::LuxRevealButton(QWidget *parent) : PlainButton(parent)
 {
-    setFixedSize(22, 22);
+    setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     setCursor(Qt::ArrowCursor);
     setRevealed(false);
 }
