@@ -1,7 +1,6 @@
 #include "ui/lux/LuxField.h"
 
 #include "ui/Theme.h"
-#include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
