@@ -59,7 +59,7 @@ void ContentButton::paintEvent(QPaintEvent *)
 MarketChip::MarketChip(const OptimizeMarket &market, bool current, QWidget *parent) : PlainButton(parent), m_market(market), m_current(current)
 {
     setToolTip(market.name);
-    setAccessibleName(market.name + (market.keywordCount > 0 ? QStringLiteral(", ") + groupedInteger(market.keywordCount) + QStringLiteral(" keywords") : QString()));
+    setAccessibleName(market.name + (market.keywordCount > 0 ? QStringLiteral(", ") + countedNoun(market.keywordCount, QStringLiteral("keyword")) : QString()));
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);
 }
