@@ -139,10 +139,10 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
         }
         if (best)
             o.insert(QStringLiteral("best"), *best);
-        // The keyword's figures as research shows them, with the last eight weeks of its trend.
+        // The keyword's figures and popularity trend as research shows them.
         insertKeywordFigures(o, figures, platform);
         if (platform == QLatin1String("ios") && figures.trended)
-            o.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
+            o.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today));
         o.insert(QStringLiteral("apps_in_ranking"), leadingRankedApps(api, term, country, platform));
     }
     o.insert(QStringLiteral("history"), history);

@@ -41,10 +41,12 @@ struct KeywordFigures {
 // How many results the store returns for the term is the length of its ranking (rankedAppCount,
 // routes/Catalogue.h): the competitors pages list exactly that many.
 KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform, const QDate &day);
-// The popularity week by week: the Mondays of the `weeks` weeks that end with the week of `day`,
-// oldest first, as {"week", "value"}; a week below the store's threshold has no value. The week of
-// `day` reads the keyword's popularity. Empty for a keyword never measured.
-QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks);
+// The popularity week by week: the Mondays of the 52 weeks that end with the week of `day`, oldest
+// first, as {"week", "value"}; a week below the store's threshold has no value. The week of `day`
+// reads the keyword's popularity. Empty for a keyword never measured. Research, the app pages'
+// keywords and reverse lookup send this one history: a term's sparkline draws the same weeks
+// wherever it shows.
+QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day);
 // Puts the figures into a row: "popularity" and "popularity_source" (the App Store) or "demand"
 // (Google Play and Mac), and "difficulty".
 void insertKeywordFigures(QJsonObject &row, const KeywordFigures &figures, const QString &platform);

@@ -360,10 +360,10 @@ KeywordFigures keywordFigures(const QString &term, const QString &country, const
     return f;
 }
 
-QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks)
+QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day)
 {
     const QString norm = normalized(term);
-    return trendFor(norm, country, platform, keywordFigures(norm, country, platform, day), weeksEndingAt(day, weeks));
+    return trendFor(norm, country, platform, keywordFigures(norm, country, platform, day), weeksEndingAt(day, kTrendWeeks));
 }
 
 QJsonObject demandBandJson(int band)

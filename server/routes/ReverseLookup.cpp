@@ -129,7 +129,7 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
     const KeywordFigures figures = keywordFigures(term, country, platform, today);
     insertKeywordFigures(r, figures, platform);
     if (platform == QLatin1String("ios") && figures.trended)
-        r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
+        r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today));
     return r;
 }
 

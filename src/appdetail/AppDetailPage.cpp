@@ -188,10 +188,10 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     makeScrollAreaTransparent(m_scroll);
     outer->addWidget(m_scroll);
 
-    // The column takes the width there is up to its maximum, whatever the tab shows, and is centred
-    // beside the scroll bar's room, shown or not: the header, icon and tabs never move when the tab
-    // changes.
-    const kit::PageColumn page = kit::makePageColumn(m_scroll, 1080 + 48);
+    // The column takes the width there is up to its maximum (1080 with its padding, as the
+    // sections' pages stand), whatever the tab shows, and is centred beside the scroll bar's room,
+    // shown or not: the header, icon and tabs never move when the tab changes.
+    const kit::PageColumn page = kit::makePageColumn(m_scroll, 1080);
     m_column = page.layout;
     m_column->setSpacing(20);
 

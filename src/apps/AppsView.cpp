@@ -15,6 +15,7 @@
 #include "ui/StoreMarks.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/charts/WebSparkline.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/CountryPickers.h"
@@ -467,7 +468,8 @@ QWidget *AppsView::buildAppsTab()
     });
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::appColumn, appDelegate);
     auto *trend = new SparklineDelegate(AppsRosterModel::VisibilityRole, QStringLiteral("Top-10 visibility over the last 7 days"), this);
-    trend->setFitted(QSize(84, 26));  // a count of keywords: the line spans the series' own range
+    // A count of keywords: the line spans the series' own range, over at least ten keywords.
+    trend->setFitted(QSize(84, 26), WebSparkline::keywordCountMinimumSpan);
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::trendColumn, trend);
     auto *numbers = new FunctionDelegate(
         [](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString counted(qint64 count, const QString &noun)
-{
-    return groupedInteger(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 OwnedAppsImporter *&sharedImporterSlot()
 {
     static OwnedAppsImporter *slot = nullptr;
@@ -34,13 +29,13 @@ struct Stop {
 QString SyncSummary::longText() const
 {
     return QStringLiteral("Imported %1, %2, %3.")
-        .arg(counted(imported, QStringLiteral("app")), counted(analyticsRequests, QStringLiteral("analytics request")),
-             counted(keywordsSeeded, QStringLiteral("keyword")));
+        .arg(countedNoun(imported, QStringLiteral("app")), countedNoun(analyticsRequests, QStringLiteral("analytics request")),
+             countedNoun(keywordsSeeded, QStringLiteral("keyword")));
 }
 
 QString SyncSummary::shortText() const
 {
-    return QStringLiteral("Imported %1, seeded %2.").arg(counted(imported, QStringLiteral("app")), counted(keywordsSeeded, QStringLiteral("keyword")));
+    return QStringLiteral("Imported %1, seeded %2.").arg(countedNoun(imported, QStringLiteral("app")), countedNoun(keywordsSeeded, QStringLiteral("keyword")));
 }
 
 const QStringList &OwnedAppsImporter::accessTypes()

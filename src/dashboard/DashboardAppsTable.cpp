@@ -113,7 +113,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     const QList<double> values = sparklineValues(app);
     const QRectF spark(x, inner.center().y() - 13, sparkWidth, 26);
     if (values.size() >= 2) {
-        const QPainterPath path = WebSparkline::linePath(values, false, spark.size()).translated(spark.topLeft());
+        const QPainterPath path = WebSparkline::linePath(values, false, spark.size(), sparklineMinimumSpan(app)).translated(spark.topLeft());
         p->setPen(QPen(Theme::color(WebSparkline::trendRole(values, true)), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p->setBrush(Qt::NoBrush);
         p->drawPath(path);

@@ -1,6 +1,7 @@
 #include "dashboard/DashboardRules.h"
 
 #include "ui/Formatting.h"
+#include "ui/charts/WebSparkline.h"
 
 #include <QCollator>
 #include <QDate>
@@ -229,6 +230,11 @@ QString throughLabel(const QString &analyticsThrough)
     if (head.size() != 10 || !day.isValid())
         return QStringLiteral("through ") + analyticsThrough;
     return QStringLiteral("through ") + shortDayText(day);
+}
+
+double sparklineMinimumSpan(const DashboardApp &app)
+{
+    return app.impressionsSeries && !app.impressionsSeries->isEmpty() ? 0 : WebSparkline::keywordCountMinimumSpan;
 }
 
 QList<double> sparklineValues(const DashboardApp &app)

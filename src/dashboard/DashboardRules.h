@@ -75,5 +75,8 @@ QString compactOrDash(std::optional<qint64> value);
 QString throughLabel(const QString &analyticsThrough);
 // The sparkline values of a row: the impressions series when it has values, else visibility.
 QList<double> sparklineValues(const DashboardApp &app);
+// The least span the sparkline is drawn over: none for impressions (fitted to their own range),
+// ten keywords for the top-10 count it falls back to, as the apps roster draws that count.
+double sparklineMinimumSpan(const DashboardApp &app);
 
 } // namespace dashboardrules

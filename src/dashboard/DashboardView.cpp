@@ -530,8 +530,9 @@ QWidget *DashboardView::buildAppsSection()
         return s;
     };
     hl->addWidget(sortHeader(QStringLiteral("App"), AppSortField::name), 1, Qt::AlignLeft);
+    // The blank over the sparklines and their padding: as tall as the row, so it is no line.
     auto *blank = new QWidget(headRow);
-    blank->setFixedSize(int(DashboardRowDelegate::sparkWidth + 8), 1);
+    blank->setFixedWidth(int(DashboardRowDelegate::sparkWidth + 8));
     hl->addWidget(blank);
     const QList<std::pair<QString, AppSortField>> figures = {{QStringLiteral("Impr 30d"), AppSortField::impressions},
                                                              {QStringLiteral("Top 10"), AppSortField::top10},

@@ -6,11 +6,6 @@
 
 namespace {
 
-QString plural(qint64 n, const char *noun)
-{
-    return QString::number(n) + QLatin1Char(' ') + QLatin1String(noun) + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 // Trims spaces and tabs only (line breaks stay).
 QStringView trimmedSpacesAndTabs(QStringView text)
 {
@@ -71,7 +66,7 @@ std::optional<QString> CoverageRow::placementSummary() const
         parts << QStringLiteral("in short description");
     else if (placement == QLatin1String("description"))
         parts << QStringLiteral("only in description");
-    parts << (*mentions == 0 ? QStringLiteral("not in description") : plural(*mentions, "mention"));
+    parts << (*mentions == 0 ? QStringLiteral("not in description") : countedNoun(*mentions, QStringLiteral("mention")));
     if (densityFlag == QLatin1String("high"))
         parts << QStringLiteral("too often");
     return parts.join(QStringLiteral(" · "));
@@ -81,7 +76,7 @@ std::optional<QString> CoverageRow::densityNote() const
 {
     if (!mentions || *mentions < 1)
         return std::nullopt;
-    return plural(*mentions, "mention") + QStringLiteral(" in the description, ") + flexibleDecimal(density.value_or(0), 0, 1)
+    return countedNoun(*mentions, QStringLiteral("mention")) + QStringLiteral(" in the description, ") + flexibleDecimal(density.value_or(0), 0, 1)
         + QStringLiteral("% of its words");
 }
 

@@ -10,6 +10,7 @@
 #include "ui/Formatting.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/HairlineDivider.h"
@@ -58,7 +59,7 @@ void ContentButton::paintEvent(QPaintEvent *)
 MarketChip::MarketChip(const OptimizeMarket &market, bool current, QWidget *parent) : PlainButton(parent), m_market(market), m_current(current)
 {
     setToolTip(market.name);
-    setAccessibleName(market.name + (market.keywordCount > 0 ? QStringLiteral(", ") + groupedInteger(market.keywordCount) + QStringLiteral(" keywords") : QString()));
+    setAccessibleName(market.name + (market.keywordCount > 0 ? QStringLiteral(", ") + countedNoun(market.keywordCount, QStringLiteral("keyword")) : QString()));
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);
 }
@@ -204,14 +205,16 @@ QString storeName(StorePlatform platform)
     return platform == StorePlatform::mac ? QStringLiteral("Mac App Store") : QStringLiteral("App Store");
 }
 
+// The copy button: the 11-point symbol centred in the kit's minimum target.
 PlainButton *copyButton(const QString &value, const QString &fieldName)
 {
     auto *b = new ContentButton;
+    b->setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     auto *l = new QHBoxLayout(b);
     l->setContentsMargins(0, 0, 0, 0);
     auto *icon = new SymbolView(QStringLiteral("doc.on.doc"), 11, Theme::Role::textSecondary);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    l->addWidget(icon);
+    l->addWidget(icon, 0, Qt::AlignCenter);
     b->setToolTip(QStringLiteral("Copy the live ") + fieldName + QLatin1Char('.'));
     b->setAccessibleName(QStringLiteral("Copy the live ") + fieldName);
     b->setCursor(Qt::PointingHandCursor);
@@ -226,22 +229,48 @@ QWidget *rowLabel(const QString &text)
     return l;
 }
 
-// A value row: label, live value (2 lines), match badge against the draft text, copy button.
+// The end of a row: the match badge centred on the copy button, which is the kit's minimum
+// target; the row's first line of text stands centred on them.
+QHBoxLayout *badgeAndCopy(MatchBadge *badge, PlainButton *copy)
+{
+    auto *tail = new QHBoxLayout;
+    tail->setSpacing(8);
+    tail->addWidget(badge, 0, Qt::AlignVCenter);
+    tail->addWidget(copy, 0, Qt::AlignVCenter);
+    return tail;
+}
+
+// How far a first line of `height` stands below a row's top to be centred on its copy button.
+int lineTopBesideCopy(int height)
+{
+    return std::max(0, (kit::kMinimumTarget - height) / 2);
+}
+
+// A value row: label, live value (2 lines), match badge against the draft text, copy button. The
+// label and the value share a baseline, and the value's first line is centred on the badge and
+// the copy button.
 void addValueRow(QVBoxLayout *layout, const QString &label, const std::optional<QString> &value, const QString &fieldName,
                  std::function<QString()> draft, QList<std::function<void()>> &refreshers)
 {
     if (!value || value->isEmpty())
         return;
+    const QFontMetrics valueMetrics(appFont(12));
+    const QFontMetrics labelMetrics(appFont(11, 500));
+    const int valueTop = lineTopBesideCopy(valueMetrics.height());
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(rowLabel(label), 0, Qt::AlignTop);
+    QWidget *name = rowLabel(label);
+    name->setContentsMargins(0, valueTop + valueMetrics.ascent() - labelMetrics.ascent(), 0, 0);
+    row->addWidget(name, 0, Qt::AlignTop);
     auto *v = plainLabel(*value, appFont(12), Theme::Role::textPrimary);
     v->setWordWrap(true);
-    v->setMaximumHeight(QFontMetrics(appFont(12)).lineSpacing() * 2 + 2);
+    v->setContentsMargins(0, valueTop, 0, 0);
+    v->setMaximumHeight(valueTop + valueMetrics.lineSpacing() * 2 + 2);
     row->addWidget(v, 1, Qt::AlignTop);
     auto *badge = new MatchBadge;
-    row->addWidget(badge, 0, Qt::AlignTop);
-    row->addWidget(copyButton(*value, fieldName), 0, Qt::AlignTop);
+    QHBoxLayout *tail = badgeAndCopy(badge, copyButton(*value, fieldName));
+    row->addLayout(tail);
+    row->setAlignment(tail, Qt::AlignTop);
     layout->addLayout(row);
     const QString live = *value;
     refreshers.append([badge, live, draft] { badge->setMatches(optimizer::liveValueMatches(live, draft(), false)); });
@@ -307,20 +336,24 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
                 refreshers);
     const QStringList terms = optimizer::keywordFieldTerms(live.keywords);
     if (!terms.isEmpty()) {
+        // The first line of chips is centred on the badge and the copy button; the label stands 3
+        // below the chips' top.
+        const int chipsTop = lineTopBesideCopy(QFontMetrics(appFont(11)).height() + 4);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *lbl = rowLabel(QStringLiteral("Keywords"));
-        lbl->setContentsMargins(0, 3, 0, 0);
+        lbl->setContentsMargins(0, chipsTop + 3, 0, 0);
         row->addWidget(lbl, 0, Qt::AlignTop);
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(4, 4, chips);
+        flow->setContentsMargins(0, chipsTop, 0, 0);
         for (const QString &term : terms)
             flow->addWidget(new LiveKeywordChip(term));
         row->addWidget(chips, 1);
         auto *badge = new MatchBadge;
-        row->addWidget(badge, 0, Qt::AlignTop);
-        auto *copy = copyButton(*live.keywords, QStringLiteral("keywords"));
-        row->addWidget(copy, 0, Qt::AlignTop);
+        QHBoxLayout *tail = badgeAndCopy(badge, copyButton(*live.keywords, QStringLiteral("keywords")));
+        row->addLayout(tail);
+        row->setAlignment(tail, Qt::AlignTop);
         layout->addLayout(row);
         const QString liveKeywords = *live.keywords;
         refreshers.append([badge, liveKeywords, guard] {

@@ -127,6 +127,12 @@ QString groupedInteger(qint64 value)
     return text;
 }
 
+QString countedNoun(qint64 count, const QString &noun, const QString &plural)
+{
+    const QString word = count == 1 ? noun : plural.isEmpty() ? noun + QLatin1Char('s') : plural;
+    return groupedInteger(count) + QLatin1Char(' ') + word;
+}
+
 QString wholeNumber(double value)
 {
     return formatDecimal(value, 0, 0);

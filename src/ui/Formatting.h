@@ -23,6 +23,10 @@ QString compactNumber(double value, bool currency, int minimumFractionDigits);
 bool compactNumberShowsFraction(double value);
 // 1234567 -> "1,234,567".
 QString groupedInteger(qint64 value);
+// A count and its noun, grouped, the noun as given for exactly 1 and its plural otherwise (the
+// noun with "s" unless `plural` is given): (1, "keyword") -> "1 keyword", (1204, "keyword") ->
+// "1,204 keywords", (0, "app") -> "0 apps".
+QString countedNoun(qint64 count, const QString &noun, const QString &plural = {});
 // No fraction digits, grouped: 12.6 -> "13", 2.5 -> "2", 1000 -> "1,000".
 QString wholeNumber(double value);
 // Exactly `digits` fraction digits, grouped: (1, 3) -> "3.0", (2, 234.5) -> "234.50".

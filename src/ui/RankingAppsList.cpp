@@ -8,6 +8,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/PageScroll.h"
@@ -408,7 +409,8 @@ QColor DeleteButton::currentColor() const
 
 QSize DeleteButton::sizeHint() const
 {
-    const int s = qCeil(m_size * 1.25);
+    // The glyph's box, inside at least the kit's minimum target.
+    const int s = std::max(qCeil(m_size * 1.25), kit::kMinimumTarget);
     return {s, s};
 }
 
@@ -416,7 +418,8 @@ void DeleteButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(p, QRectF(rect()), QStringLiteral("trash"), currentColor());
+    const qreal glyph = m_size * 1.25;
+    paintSymbol(p, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph), QStringLiteral("trash"), currentColor());
     paintFocusRing(p, QRectF(rect()), 4);
 }
 

@@ -6,10 +6,15 @@
 // dividers are drawn in the divider colour. A storefront picker in a row of controls is as tall as
 // the row.
 #include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/users/AnalyticsUserTab.h"
+#include "analytics/users/AnalyticsUsersTab.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "appdetail/AppDetailPage.h"
 #include "apps/AppsView.h"
+#include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "optimizer/OptimizerWidgets.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "reverselookup/ReverseLookupView.h"
 #include "reverselookup/ReverseResultRow.h"
@@ -25,10 +30,13 @@
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/PageTabButton.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QHash>
 #include <QScrollArea>
@@ -229,6 +237,37 @@ QStringList pickersOffTheirRow(QWidget *root)
     return out;
 }
 
+// Each shown button of `root` that shows a symbol alone (it draws no text) to act (a copy, clear,
+// dismiss or look-up button) and is smaller than the kit's minimum target in either direction:
+// its name, class, size and place. Left out: the selection controls (a check box, a switch: they
+// hold a state, at the sizes their controls give them), and the close button of the window's
+// banners, whose hit area is the padded 18-point square the banners give it.
+QStringList smallSymbolButtons(QWidget *root)
+{
+    QStringList out;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->width() <= 0 || button->height() <= 0 || button->visibleRegion().isEmpty())
+            continue;
+        const QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(button);
+        const bool holdsState = button->isCheckable() || (reading && (reading->role() == QAccessible::CheckBox || reading->role() == QAccessible::RadioButton));
+        if (holdsState || button->inherits("BannerCloseButton") || button->inherits("BannerDismissButton"))
+            continue;
+        if (button->width() >= kit::kMinimumTarget && button->height() >= kit::kMinimumTarget)
+            continue;
+        const QList<testsupport::DrawnItem> drawn = testsupport::drawnItems(button);
+        if (drawn.isEmpty() || std::any_of(drawn.cbegin(), drawn.cend(), [](const testsupport::DrawnItem &item) { return item.isText(); }))
+            continue;
+        const QPoint at = button->mapTo(root, QPoint(0, 0));
+        out << QStringLiteral("\"%1\" (%2) %3x%4 at %5,%6")
+                   .arg(button->accessibleName(), QString::fromLatin1(button->metaObject()->className()))
+                   .arg(button->width())
+                   .arg(button->height())
+                   .arg(at.x())
+                   .arg(at.y());
+    }
+    return out;
+}
+
 struct ScreenCase {
     const char *name;
     int maxWidth;  // the column's widest, padding left out
@@ -255,21 +294,23 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("maxWidth");
         QTest::addColumn<QSize>("window");
-        // Each page's column at its widest, inside its 24 of padding: every section's page is 1080
-        // wide with its padding (switching sections keeps the page's edges); the app's page is 1080
-        // and an app's analytics frame 1180 inside it.
+        // Each page's column at its widest, inside its 24 of padding, which the page's widest
+        // counts: every section's page and a tracked app's page are 1080 wide with their padding
+        // (switching sections keeps the page's edges), the optimizer 1060, a keyword list 1000,
+        // Settings 760 and an app's analytics frame 1180. A window wider than the default shows
+        // each at its widest.
         const ScreenCase screens[] = {
             {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1032},
-            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1032},     {"App page", 1080},
-            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
-            {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
-            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},   {"Analytics, setup", 1180},
+            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1032},     {"App page", 1032},
+            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1132}, {"Analytics, funnels", 1132},
+            {"Analytics, retention", 1132}, {"Analytics, activity", 1132}, {"Analytics, events", 1132}, {"Analytics, users", 1132},
+            {"Analytics, revenue", 1132}, {"Analytics, live", 1132},   {"Analytics, setup", 1132},
         };
-        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600), QSize(1440, 900)})
             for (const ScreenCase &s : screens)
                 QTest::addRow("%s %dx%d", s.name, window.width(), window.height()) << QString::fromLatin1(s.name) << s.maxWidth << window;
         // Reverse Lookup again with an app's keywords in its table, as a lookup leaves it.
-        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600), QSize(1440, 900)})
             QTest::addRow("Reverse Lookup, results %dx%d", window.width(), window.height()) << QStringLiteral("Reverse Lookup, results") << 1032 << window;
     }
 
@@ -396,6 +437,85 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(screen + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
     }
 
+    // A button that shows a symbol alone (a copy, clear, dismiss or look-up button) is at least
+    // the kit's minimum target in both directions, on every page and in the window's bars.
+    void symbolButtonsAreAtLeastTheMinimumTarget_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen : {"Overview", "Research", "Reverse Lookup", "Reverse Lookup, results", "Apps & lists", "Icons", "Settings",
+                                   "Analytics home", "App page", "Optimizer", "Keyword list", "Analytics, overview", "Analytics, funnels",
+                                   "Analytics, retention", "Analytics, activity", "Analytics, events", "Analytics, users", "Analytics, revenue",
+                                   "Analytics, live", "Analytics, setup", "App page, competitors", "Analytics, users, searched",
+                                   "Analytics, install", "Feedback, searched"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+
+    void symbolButtonsAreAtLeastTheMinimumTarget()
+    {
+        QFETCH(QString, screen);
+        if (!shownScreenArea(screen, QSize(1180, 760)))
+            return;
+        const QStringList small = smallSymbolButtons(m_root.get());
+        QVERIFY2(small.isEmpty(), qPrintable(screen + QStringLiteral(": ") + small.join(QStringLiteral("; "))));
+    }
+
+    // The optimizer's live listing: each copy button stands centred on its row's match badge, its
+    // symbol centred in it, and the row's first line of text centred on both.
+    void liveCopyButtonsStandOnTheirBadges()
+    {
+        QWidget *area = shownScreenArea(QStringLiteral("Optimizer"), QSize(1180, 760));
+        if (!area)
+            return;
+        const auto middle = [area](const QWidget *w, qreal top, qreal height) { return w->mapTo(area, QPoint(0, 0)).y() + top + height / 2; };
+        QStringList wrong;
+        int judged = 0;
+        for (optimizerui::ContentButton *copy : area->findChildren<optimizerui::ContentButton *>()) {
+            if (!copy->isVisible() || !copy->accessibleName().startsWith(QLatin1String("Copy the live")))
+                continue;
+            const QRect at(copy->mapTo(area, QPoint(0, 0)), copy->size());
+            const optimizerui::MatchBadge *badge = nullptr;
+            QList<const QWidget *> texts;
+            for (QWidget *w : copy->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+                // What starts in the button's row, to its left.
+                if (!w->isVisible() || r.left() >= at.left() || r.top() < at.top() - 8 || r.top() > at.bottom())
+                    continue;
+                if (const auto *b = dynamic_cast<const optimizerui::MatchBadge *>(w); b && (!badge || b->x() > badge->x()))
+                    badge = b;
+                else if (!dynamic_cast<const optimizerui::MatchBadge *>(w))
+                    texts << w;
+            }
+            QVERIFY2(badge, qPrintable(copy->accessibleName() + QStringLiteral(": no badge beside it")));
+            const qreal copyMiddle = middle(copy, 0, copy->height());
+            const qreal badgeMiddle = middle(badge, 0, badge->height());
+            // The first line a text beside it draws: its highest text run.
+            std::optional<qreal> lineMiddle;
+            for (const QWidget *t : std::as_const(texts))
+                for (const testsupport::DrawnItem &item : testsupport::drawnItems(const_cast<QWidget *>(t)))
+                    if (item.isText()) {
+                        const qreal m = middle(t, item.rect.top(), item.rect.height());
+                        lineMiddle = lineMiddle ? std::min(*lineMiddle, m) : m;
+                    }
+            std::optional<qreal> symbolMiddle;
+            for (const testsupport::DrawnItem &item : testsupport::drawnItems(copy))
+                if (!item.isText())
+                    symbolMiddle = middle(copy, item.rect.top(), item.rect.height());
+            ++judged;
+            qInfo("%s: button %d-%d, badge middle %.1f, button middle %.1f, symbol middle %.1f, first line middle %.1f", qPrintable(copy->accessibleName()),
+                  at.top(), at.bottom() + 1, badgeMiddle, copyMiddle, symbolMiddle.value_or(-1), lineMiddle.value_or(-1));
+            if (std::abs(badgeMiddle - copyMiddle) > 1 || !symbolMiddle || std::abs(*symbolMiddle - copyMiddle) > 1
+                || !lineMiddle || std::abs(*lineMiddle - copyMiddle) > 2)
+                wrong << QStringLiteral("%1: badge middle %2, button %3, symbol %4, first line %5")
+                             .arg(copy->accessibleName())
+                             .arg(badgeMiddle, 0, 'f', 1)
+                             .arg(copyMiddle, 0, 'f', 1)
+                             .arg(symbolMiddle.value_or(-1), 0, 'f', 1)
+                             .arg(lineMiddle.value_or(-1), 0, 'f', 1);
+        }
+        QVERIFY2(judged >= 3, "fewer than three copy buttons on the live listing");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
 private:
     // The window's screen area with `screen` shown in a window of `window`, settled; none (and the
     // test failed) when it could not be shown.
@@ -460,6 +580,38 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(screen == QLatin1String("Optimizer")
                                          || (testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail()),
                                      30000);
+        } else if (screen == QLatin1String("App page, competitors")) {
+            openScreen(QStringLiteral("App page"));
+            if (QTest::currentTestFailed())
+                return;
+            testsupport::shownChild<AppDetailPage>(root)->selectTab(appdetail::DetailTab::competitors);
+        } else if (screen == QLatin1String("Analytics, users, searched")) {
+            openScreen(QStringLiteral("Analytics, users"));
+            if (QTest::currentTestFailed())
+                return;
+            AnalyticsUsersTab *users = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)), 30000);
+            QTest::keyClicks(users->searchField(), QStringLiteral("a"));
+        } else if (screen == QLatin1String("Analytics, install")) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            const std::optional<qint64> install = testsupport::firstListedId(QStringLiteral("analytics/%1/installs").arg(*inbox), QStringLiteral("installs"));
+            QVERIFY(install);
+            router.openAnalytics(*inbox, AnalyticsPage::user(*install));
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsInstallHeaderView>(root), 30000);
+        } else if (screen == QLatin1String("Feedback, searched")) {
+            router.show(AppSection::feedback);
+            FeedbackInboxView *inbox = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((inbox = testsupport::shownChild<FeedbackInboxView>(root)) && inbox->listPane()->isVisible(), 30000);
+            QTest::keyClicks(inbox->listPane()->filterBar()->searchField()->lineEdit(), QStringLiteral("a"));
+            // The search commits after its pause; its clear button shows then.
+            const auto clearShown = [inbox] {
+                for (QAbstractButton *b : inbox->listPane()->filterBar()->findChildren<QAbstractButton *>())
+                    if (b->accessibleName() == QLatin1String("Clear search") && b->isVisible())
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(clearShown(), 30000);
         } else if (screen.startsWith(analytics)) {
             const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
             QVERIFY(inbox);

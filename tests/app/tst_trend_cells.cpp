@@ -1,15 +1,18 @@
 // The keyword tables' trend cells on the stand-in's demo account, as drawn and as read. A tracked
 // keyword's rank trend is drawn as tall as it moved: a wobble of a place or two is a small step,
-// a move of ten places or more fills the cell. A popularity sparkline says which weeks it draws
-// (research gets the year, a tracked app's keywords two months), in its help text and in what a
-// screen reader hears, and the words follow its colour: the same term may rise over one window
-// and fall over the other, and each says so.
+// a move of ten places or more fills the cell; so is the apps roster's trend of each app's
+// keywords in the top 10 (one keyword more is a small step, ten or more fill the cell). A term's
+// popularity sparkline draws one window wherever it shows (research and a tracked app's keywords
+// draw the same weeks, with the same colour), and says which weeks it draws in its help text and
+// in what a screen reader hears, with the direction of its colour.
 #include "app/AppRouter.h"
 #include "appdetail/AppDetailPage.h"
 #include "appdetail/AppDetailTypes.h"
 #include "appdetail/keywords/KeywordsTab.h"
 #include "appdetail/keywords/TrackedKeywordTable.h"
 #include "appdetail/keywords/TrackedKeywordTableModel.h"
+#include "apps/AppsRoster.h"
+#include "apps/AppsView.h"
 #include "keywords/research/KeywordResultsModel.h"
 #include "keywords/research/KeywordResultsTable.h"
 #include "support/AppTestSetup.h"
@@ -143,11 +146,62 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
-    // The same term's sparkline on research and on the app page: each names the weeks it draws,
-    // in its help text and in what a screen reader hears, with the direction of its colour.
-    void popularitySparklineNamesItsWindow()
+    // Each app's trend in the apps roster, as painted, is as tall as its count of keywords in the
+    // top 10 moved: a fraction of the cell's line box for fewer than ten keywords, all of it for ten
+    // or more.
+    void appsTrendIsAsTallAsItMoved()
+    {
+        QWidget *root = m_root.get();
+        m_root->router().show(AppSection::apps);
+        QVERIFY(testsupport::processEventsUntil([root] {
+            AppsView *apps = testsupport::shownChild<AppsView>(root);
+            return apps && apps->rosterTable()->isVisible() && apps->rosterTable()->model()->rowCount() > 0;
+        }, 30000));
+        QVERIFY(testsupport::settleDemoWindow(root));
+        DataTableView *table = testsupport::shownChild<AppsView>(root)->rosterTable();
+        const QList<testsupport::DrawnItem> drawn = testsupport::drawnItems(table->viewport());
+        int judged = 0, small = 0;
+        QStringList wrong;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QModelIndex index = table->model()->index(row, AppsRosterModel::trendColumn);
+            const QRect cell = table->visualRect(index);
+            if (!cell.isValid() || !table->viewport()->rect().contains(cell))
+                continue;
+            QList<int> counts;
+            for (const auto &v : SparklineDelegate::valuesOf(index.data(AppsRosterModel::VisibilityRole)))
+                if (v)
+                    counts << *v;
+            if (counts.size() < 2)
+                continue;
+            const QString name = table->model()->index(row, 0).data().toString();
+            std::optional<QRectF> line;
+            for (const testsupport::DrawnItem &item : drawn)
+                if (!item.isText() && cell.contains(item.rect.center().toPoint()) && item.rect.width() < cell.width() - 1)
+                    line = line ? line->united(item.rect) : item.rect;
+            QVERIFY2(line, qPrintable(name + QStringLiteral(": no trend line drawn")));
+            const auto [lo, hi] = std::minmax_element(counts.cbegin(), counts.cend());
+            const int moved = *hi - *lo;
+            // The 26-high box inset by half the 1.5 pen.
+            const double expected = 24.5 * std::min(moved, 10) / 10.0;
+            qInfo("%s: %d-%d in the top 10 over %lld days, drawn %.1f high (%.1f expected)", qPrintable(name), *lo, *hi, qlonglong(counts.size()),
+                  line->height(), expected);
+            ++judged;
+            small += moved > 0 && moved < 10 ? 1 : 0;
+            if (std::abs(line->height() - expected) > 0.5)
+                wrong << QStringLiteral("%1 (%2-%3) drawn %4 high, %5 expected").arg(name).arg(*lo).arg(*hi).arg(line->height(), 0, 'f', 1).arg(expected, 0, 'f', 1);
+        }
+        QVERIFY2(judged >= 2, "fewer than two app trends drawn");
+        QVERIFY2(small >= 1, "no app trend that moved by fewer than ten keywords");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // The same term's sparkline on research and on the app page: one window, the same weeks with
+    // the same values (so the same colour), each naming the weeks it draws in its help text and in
+    // what a screen reader hears, with the direction of its colour.
+    void popularitySparklineDrawsOneWindow()
     {
         QStringList windows;
+        QList<QList<std::optional<int>>> drawnWeeks;
         QStringList wrong;
         const auto judge = [&](const QString &where, const TrendWords &words) {
             qInfo("%s: help \"%s\", read \"%s\"", qPrintable(where), qPrintable(words.help), qPrintable(words.spoken));
@@ -169,6 +223,7 @@ private slots:
             if (tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(TrackedKeywordTableModel::TrendRole)))) {
                 term = tracked->model()->index(row, TrackedKeywordTableModel::keywordColumn).data().toString();
                 judge(QStringLiteral("app page, ") + term, trendCellsWords(tracked, index, TrackedKeywordTableModel::TrendRole));
+                drawnWeeks << SparklineDelegate::valuesOf(index.data(TrackedKeywordTableModel::TrendRole));
             }
         }
         QVERIFY2(!term.isEmpty(), "no tracked keyword with a popularity trend");
@@ -187,14 +242,16 @@ private slots:
             if (results->model()->index(row, KeywordResultsModel::keywordColumn).data().toString() != term)
                 continue;
             found = true;
-            judge(QStringLiteral("research, ") + term,
-                  trendCellsWords(results, results->model()->index(row, KeywordResultsModel::popularityColumn), KeywordResultsModel::TrendRole));
+            const QModelIndex index = results->model()->index(row, KeywordResultsModel::popularityColumn);
+            judge(QStringLiteral("research, ") + term, trendCellsWords(results, index, KeywordResultsModel::TrendRole));
+            drawnWeeks << SparklineDelegate::valuesOf(index.data(KeywordResultsModel::TrendRole));
         }
         QVERIFY2(found, qPrintable(term + QStringLiteral(" not among the research results")));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-        // The two tables draw different windows of the one history: each is named.
+        // The two tables draw one window of the one history.
         QCOMPARE(windows.size(), 2);
-        QVERIFY2(windows.first() != windows.last(), qPrintable(windows.join(QStringLiteral(", "))));
+        QVERIFY2(windows.first() == windows.last(), qPrintable(term + QStringLiteral(": ") + windows.join(QStringLiteral(" on the app page, ")) + QStringLiteral(" on research")));
+        QCOMPARE(drawnWeeks.first(), drawnWeeks.last());
     }
 
 private:

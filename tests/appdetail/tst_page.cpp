@@ -151,7 +151,8 @@ private slots:
             QCOMPARE(x, *headerX);
             QM_VERIFY_LAYOUT(p.page);
         }
-        QCOMPARE(first->width(), 1080 + 48);
+        // 1080 with its padding, as the sections' pages stand.
+        QCOMPARE(first->width(), 1080);
         p.page->selectTab(appdetail::DetailTab::keywords);
     }
 

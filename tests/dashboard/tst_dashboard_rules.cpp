@@ -2,6 +2,7 @@
 // summary texts, the figures of the view model and the change chips.
 #include "dashboard/DashboardRules.h"
 #include "dashboard/DashboardViewModel.h"
+#include "ui/charts/WebSparkline.h"
 
 #include <QTest>
 
@@ -268,6 +269,16 @@ void TestDashboardRules::signedFigures()
     QCOMPARE(sparklineValues(a).size(), 7);
     a.impressionsSeries = QList<qint64>{5};
     QCOMPARE(sparklineValues(a), QList<double>{5.0});
+    // The top-10 count it falls back to is drawn as the apps roster draws it: one keyword more is a
+    // tenth of the box, not all of it; impressions fill the box with their own range.
+    a.impressionsSeries.reset();
+    a.visibilitySeries = {3, 4, 3, 4};
+    const QSizeF box(84, 26);
+    QCOMPARE(WebSparkline::linePath(sparklineValues(a), false, box, sparklineMinimumSpan(a)).boundingRect().height(), 2.6);
+    a.visibilitySeries = {0, 12};
+    QCOMPARE(WebSparkline::linePath(sparklineValues(a), false, box, sparklineMinimumSpan(a)).boundingRect().height(), 26.0);
+    a.impressionsSeries = QList<qint64>{1000, 1010};
+    QCOMPARE(WebSparkline::linePath(sparklineValues(a), false, box, sparklineMinimumSpan(a)).boundingRect().height(), 26.0);
 }
 
 void TestDashboardRules::throughLabel()

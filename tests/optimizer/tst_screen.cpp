@@ -225,6 +225,13 @@ private slots:
         host.resize(host.sizeHint());
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // Its name says the count with its noun, one keyword in the singular.
+        QStringList names;
+        for (optimizerui::MarketChip *chip : host.findChildren<optimizerui::MarketChip *>())
+            names << chip->accessibleName();
+        QCOMPARE(names, (QStringList{QStringLiteral("United States, 7 keywords"), QStringLiteral("United States, 1 keyword"),
+                                     QStringLiteral("United States, 24 keywords"), QStringLiteral("United States, 1,234 keywords"),
+                                     QStringLiteral("France, 7 keywords")}));
         for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
             QApplication::processEvents();

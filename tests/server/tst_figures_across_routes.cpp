@@ -222,10 +222,14 @@ void compareWithResearch(const QString &route, const QJsonObject &row, const QJs
     }
     if (row.contains(QStringLiteral("popularity_source")) || row.contains(QStringLiteral("demand")))
         QVERIFY2(row.contains(QStringLiteral("popularity")) == research.contains(QStringLiteral("popularity")), qPrintable(where));
-    // A trend's weeks read as research's weeks.
+    // A trend is research's trend: the same weeks, each with research's value, so the term's
+    // sparkline draws one window wherever it shows.
     QHash<QString, QJsonValue> weeks;
     for (const QJsonValue &w : research.value(QStringLiteral("popularity_trend")).toArray())
         weeks.insert(w.toObject().value(QStringLiteral("week")).toString(), w.toObject().value(QStringLiteral("value")));
+    if (row.contains(QStringLiteral("popularity_trend")))
+        QVERIFY2(row.value(QStringLiteral("popularity_trend")).toArray().size() == weeks.size(),
+                 qPrintable(where + QStringLiteral(": %1 weeks against research's %2").arg(row.value(QStringLiteral("popularity_trend")).toArray().size()).arg(weeks.size())));
     for (const QJsonValue &w : row.value(QStringLiteral("popularity_trend")).toArray()) {
         const QString week = w.toObject().value(QStringLiteral("week")).toString();
         QVERIFY2(weeks.contains(week), qPrintable(where + QStringLiteral(" week ") + week));

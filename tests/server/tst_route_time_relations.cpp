@@ -608,7 +608,7 @@ void trendShown(PastDays &shown, const QString &route, const QString &keyword, c
 
 // The weekly popularity the demo shows on `day`: the research of every keyword its App Store apps
 // and lists track (52 weeks, and its popularity as this week's), the app pages' keywords and
-// reverse lookup (8 weeks each) and the keyword lists (this week's).
+// reverse lookup (the same 52 weeks each) and the keyword lists (this week's).
 PastDays popularityWeeksOn(RouteWalk &demo, const QDate &day, Found &out)
 {
     PastDays shown;

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Badges.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
@@ -647,6 +648,8 @@ private slots:
         field.show();
         QVERIFY(field.revealButton());
         QCOMPARE(field.revealButton()->accessibleName(), QStringLiteral("Show password"));
+        // A symbol alone: the kit's minimum target.
+        QCOMPARE(field.revealButton()->size(), QSize(kit::kMinimumTarget, kit::kMinimumTarget));
         // Toggling while unfocused does not take focus.
         field.revealButton()->click();
         QVERIFY(field.isRevealed());

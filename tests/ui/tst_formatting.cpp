@@ -114,6 +114,30 @@ private slots:
         QCOMPARE(groupedInteger(value), text);
     }
 
+    // A count and its noun: the singular for exactly 1, the plural for every other count, 0 too.
+    void countedNouns_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("noun");
+        QTest::addColumn<QString>("plural");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << qint64(1) << "keyword" << QString() << "1 keyword";
+        QTest::newRow("two") << qint64(2) << "keyword" << QString() << "2 keywords";
+        QTest::newRow("none") << qint64(0) << "app" << QString() << "0 apps";
+        QTest::newRow("grouped") << qint64(1204) << "keyword" << QString() << "1,204 keywords";
+        QTest::newRow("minus one") << qint64(-1) << "day" << QString() << "-1 days";
+        QTest::newRow("own plural, one") << qint64(1) << "analytics request" << "analytics requests" << "1 analytics request";
+        QTest::newRow("own plural") << qint64(3) << "reply" << "replies" << "3 replies";
+    }
+    void countedNouns()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, noun);
+        QFETCH(QString, plural);
+        QFETCH(QString, text);
+        QCOMPARE(countedNoun(count, noun, plural), text);
+    }
+
     // The user's own locale never changes the texts.
     void localeIndependent()
     {

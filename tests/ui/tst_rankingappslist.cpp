@@ -7,6 +7,7 @@
 #include "ui/IconImageCache.h"
 #include "ui/RankingAppsList.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/Theme.h"
 #include "service/APIError.h"
 
@@ -277,6 +278,8 @@ private slots:
         DeleteButton button(QStringLiteral("Remove keyword"));
         QCOMPARE(button.accessibleName(), QStringLiteral("Remove keyword"));
         QCOMPARE(button.toolTip(), QStringLiteral("Remove keyword"));
+        // A 12-point glyph in at least the kit's minimum target.
+        QCOMPARE(button.sizeHint(), QSize(kit::kMinimumTarget, kit::kMinimumTarget));
         QCOMPARE(button.currentColor(), Theme::textSecondary());
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QCoreApplication::sendEvent(&button, &enter);

@@ -2,6 +2,7 @@
 
 #include "analytics/frame/AnalyticsPinning.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -270,9 +271,31 @@ void AnalyticsEventsModel::closeDrawer()
     emit changed();
 }
 
+void AnalyticsEventsModel::takeListFrom(const AnalyticsEventsReport &answer, const QString &event, qint64 listLoads)
+{
+    // The breakdown's request is the list's own with the event added, so its answer is the list as
+    // the server counts it now. The list takes it (unless a load of its own is on its way or the
+    // list shows other filters, or it loaded since the breakdown was asked): the sheet's header, its
+    // split and the table behind it then count to one instant. An answer without the event's own
+    // stat holds no list to take.
+    const auto hasEvent = [&event](const AnalyticsEventStat &s) { return s.name == event; };
+    if (m_list.isLoading() || m_list.loads() != listLoads || std::none_of(answer.events.cbegin(), answer.events.cend(), hasEvent))
+        return;
+    const QString key = AnalyticsReportBase::cacheKey(m_store.inboxID(), m_list.path(),
+                                                      m_store.reportQuery({{QStringLiteral("adoption"), QStringLiteral("0")}}, true));
+    if (m_list.valueKey() != key)
+        return;
+    AnalyticsEventsReport list = answer;
+    list.breakdown.reset();
+    if (m_list.value() && *m_list.value() == list)
+        return;
+    m_list.setValue(std::move(list), key, true);
+}
+
 QCoro::Task<void> AnalyticsEventsModel::loadBreakdown(QString event, std::optional<QString> prop, std::shared_ptr<AnalyticsEventsCancel> cancel)
 {
     QPointer<AnalyticsEventsModel> self(this);
+    const qint64 listLoads = m_list.loads();
     m_isLoadingDrawer = true;
     m_requestedProp = prop;
     emit changed();
@@ -295,6 +318,7 @@ QCoro::Task<void> AnalyticsEventsModel::loadBreakdown(QString event, std::option
     }
     m_breakdownError.reset();
     m_drawerFailure.reset();
+    takeListFrom(*outcome.value(), event, listLoads);
     m_breakdown = outcome.value()->breakdown.value_or(AnalyticsEventBreakdown{event, std::nullopt, {}, std::nullopt});
     const std::optional<QString> chosen = m_breakdown->prop;
     if (!chosen) {

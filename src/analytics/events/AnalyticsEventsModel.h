@@ -109,6 +109,9 @@ private:
     QCoro::Task<AnalyticsFetch<V>> guardedGet(AnalyticsRequestKind kind, QString path, QMap<QString, std::optional<QString>> extra, bool filtered,
                                               std::shared_ptr<AnalyticsEventsCancel> cancel);
     void removeRule(qint64 id);
+    // The list from the breakdown's answer, which carries it as of the same instant as the split,
+    // while no load of the list's own started since `listLoads`.
+    void takeListFrom(const AnalyticsEventsReport &answer, const QString &event, qint64 listLoads);
 
     AnalyticsAppStore &m_store;
     AnalyticsReport<AnalyticsEventsReport> m_list;

@@ -35,7 +35,8 @@
 #include <utility>
 
 namespace {
-constexpr int kFrameMaxWidth = 1180;
+// The frame's column: 1180 with its padding, as the sections' 1080 count theirs.
+constexpr int kFrameMaxWidth = 1180 - 2 * 24;
 
 class BackChevronButton final : public PlainButton {
 public:

@@ -19,6 +19,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -240,6 +241,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     kit::followTheme(m_copy, [this] {
         m_copy->setIcon(symbolIcon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
     });
+    m_copy->setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     m_copy->setToolTip(QStringLiteral("Copy the install id"));
     m_copy->setAccessibleName(QStringLiteral("Copy the install id"));
     connect(m_copy, &QToolButton::clicked, this, &AnalyticsInstallHeaderView::copyInstallID);

@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/KitPaint.h"
@@ -244,8 +245,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     field->setObjectName(QStringLiteral("usersSearchField"));
     field->setFixedSize(320, 32);
     field->installEventFilter(this);
+    // 6 on the right: the clear button's symbol stands 10 from the edge in its wider target.
     auto *fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(10, 0, 10, 0);
+    fieldRow->setContentsMargins(10, 0, 6, 0);
     fieldRow->setSpacing(7);
     auto *glass = new SymbolView(QStringLiteral("magnifyingglass"), 12, Theme::Role::textSecondary, 1.0, field);
     glass->setObjectName(QStringLiteral("usersSearchGlass"));
@@ -254,7 +256,10 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Install id or user id"));
     m_search->setAccessibleName(QStringLiteral("Search by install id or user id"));
-    m_search->setFont(monospacedFont(13));
+    // What is typed is an id, set monospaced; the placeholder is words, in the app's face.
+    const auto searchFont = [this] { m_search->setFont(m_search->text().isEmpty() ? appFont(13) : monospacedFont(13)); };
+    searchFont();
+    connect(m_search, &QLineEdit::textChanged, m_search, searchFont);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_search->setText(model.typed());
@@ -272,7 +277,7 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     const auto clearIcon = [this] { m_clear->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Theme::textTertiary(), 14)); };
     clearIcon();
     kit::followTheme(m_clear, clearIcon);
-    m_clear->setFixedSize(16, 16);
+    m_clear->setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     m_clear->setToolTip(QStringLiteral("Clear the search"));
     m_clear->setAccessibleName(QStringLiteral("Clear the search"));
     fieldRow->addWidget(m_clear);

@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
@@ -54,10 +55,11 @@ public:
     {
         setToolTip(QStringLiteral("See the keywords this app ranks for"));
         setAccessibleName(QStringLiteral("See ranking keywords"));
+        // The 12-point symbol centred in the kit's minimum target.
         auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(2, 2, 2, 2);
-        h->addWidget(new SymbolView(QStringLiteral("text.magnifyingglass"), 12, Theme::Role::textSecondary));
-        setFixedSize(20, 20);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(new SymbolView(QStringLiteral("text.magnifyingglass"), 12, Theme::Role::textSecondary), 0, Qt::AlignCenter);
+        setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     }
 
 protected:

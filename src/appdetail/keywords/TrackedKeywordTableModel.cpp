@@ -3,6 +3,7 @@
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/keywords/TrackedKeywordOrder.h"
 #include "keywords/research/PopularityTrend.h"
+#include "ui/Formatting.h"
 #include "ui/table/TableRoles.h"
 
 TrackedKeywordTableModel::TrackedKeywordTableModel(AppDetailViewModel &model, QObject *parent) : QAbstractTableModel(parent), m_model(model)
@@ -122,7 +123,7 @@ QVariant TrackedKeywordTableModel::data(const QModelIndex &index, int role) cons
             return r->difficulty ? QString::number(*r->difficulty) : QStringLiteral("\u2013");
         case trendColumn: {
             const QList<int> positions = trendPositions(*r);
-            return positions.isEmpty() ? QStringLiteral("No trend") : QStringLiteral("Position trend, %1 checks").arg(positions.size());
+            return positions.isEmpty() ? QStringLiteral("No trend") : QStringLiteral("Position trend, ") + countedNoun(positions.size(), QStringLiteral("check"));
         }
         case appsColumn: {
             QStringList names;

@@ -1,5 +1,6 @@
 #include "appdetail/performance/StackedSourceChart.h"
 
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
 #include "ui/charts/ChartValueFormat.h"
@@ -242,7 +243,7 @@ QString StackedSourceChart::summary() const
     if (!hasChart())
         return name + QStringLiteral(": ") + chartPlaceholderText();
     QString text = name + QStringLiteral(" by ") + m_breakdown.sources.join(QStringLiteral(", "))
-                   + QStringLiteral(", %1 days").arg(m_breakdown.series.size());
+                   + QStringLiteral(", ") + countedNoun(m_breakdown.series.size(), QStringLiteral("day"));
     const QList<QString> &d = days();
     if (!d.first().isEmpty() && !d.last().isEmpty())
         text += QStringLiteral(" from %1 to %2").arg(d.first(), d.last());

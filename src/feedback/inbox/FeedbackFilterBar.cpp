@@ -11,6 +11,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/Popover.h"
@@ -294,7 +295,7 @@ FeedbackFilterBar::FeedbackFilterBar(FeedbackInboxViewModel &model, QWidget *par
     column->addWidget(m_search);
     m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, m_search);
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
-    m_clear->setFixedSize(16, 16);
+    m_clear->setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     m_clear->setCursor(Qt::ArrowCursor);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { change([](FeedbackFilters &f) { f.query.clear(); }); });
     connect(m_search, &DebouncedTextField::textChanged, this, [this](const QString &text) {
@@ -381,7 +382,8 @@ void FeedbackFilterBar::render()
 
 void FeedbackFilterBar::placeClearButton()
 {
-    m_clear->move(m_search->width() - 10 - m_clear->width(), (m_search->height() - m_clear->height()) / 2);
+    // The symbol's middle 18 from the field's right edge.
+    m_clear->move(m_search->width() - 18 - m_clear->width() / 2, (m_search->height() - m_clear->height()) / 2);
     m_clear->raise();
 }
 

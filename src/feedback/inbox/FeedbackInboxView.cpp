@@ -239,6 +239,10 @@ void FeedbackInboxView::renderDetail()
         } else {
             kit::retire(m_thread);
             m_thread = new FeedbackThreadView(*detail, m_model, m_router, m_detail);
+            // One clock for the screen: the conversation's times read the list's instant, so a
+            // message is as old in its row as in the conversation beside it.
+            m_thread->followClock(m_list->now());
+            connect(m_list, &FeedbackListPane::nowRenewed, m_thread, &FeedbackThreadView::setNow);
             m_detail->addWidget(m_thread);
         }
         m_detail->setCurrentWidget(m_thread);

@@ -397,7 +397,7 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
     });
     m_toast = new Toast(this);
     m_clock.setInterval(clockMs);
-    connect(&m_clock, &QTimer::timeout, this, [this] { m_listModel->setNow(platform::now()); });
+    connect(&m_clock, &QTimer::timeout, this, &FeedbackListPane::renewNow);
 
     connect(&model, &FeedbackInboxViewModel::changed, this, &FeedbackListPane::render);
     connect(&model, &FeedbackInboxViewModel::noticeChanged, this, &FeedbackListPane::renderNotice);
@@ -507,9 +507,20 @@ void FeedbackListPane::resizeEvent(QResizeEvent *event)
 void FeedbackListPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_listModel->setNow(platform::now());
+    renewNow();
     m_clock.start();
     placeOverlays();
+}
+
+QDateTime FeedbackListPane::now() const
+{
+    return m_listModel->now();
+}
+
+void FeedbackListPane::renewNow()
+{
+    m_listModel->setNow(platform::now());
+    emit nowRenewed(m_listModel->now());
 }
 
 void FeedbackListPane::hideEvent(QHideEvent *event)

@@ -215,9 +215,15 @@ public:
     QWidget *toast() const { return reinterpret_cast<QWidget *>(m_toast); }
     AppButton *setupButton() const { return m_setup; }
     QTimer *clockTimer() { return &m_clock; }
+    // The inbox screen's one clock: the instant the rows' time texts are measured against, renewed
+    // when the pane shows and then once a minute; the open conversation follows it.
+    QDateTime now() const;
     qreal listOpacity() const;
     // Pages when the last row is in view.
     void checkPaging();
+
+signals:
+    void nowRenewed(const QDateTime &now);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -228,6 +234,7 @@ private:
     void render();
     void renderNotice();
     void placeOverlays();
+    void renewNow();
     FeedbackInboxViewModel &m_model;
     AppRouter &m_router;
     AppButton *m_setup;

@@ -603,6 +603,12 @@ QList<FeedbackAttachmentGrid *> FeedbackThreadView::attachmentGrids() const
     return m_messages->findChildren<FeedbackAttachmentGrid *>();
 }
 
+void FeedbackThreadView::followClock(const QDateTime &now)
+{
+    m_clock.stop();
+    setNow(now);
+}
+
 void FeedbackThreadView::setNow(const QDateTime &now)
 {
     m_now = now;

@@ -65,6 +65,9 @@ public:
     QScrollArea *messageArea() const { return m_scroll; }
     void confirm(Confirmation confirmation);
     void setNow(const QDateTime &now);
+    // Leaves the view's own clock for the screen's: from now on the owner sets the instant its
+    // time texts are measured against (with setNow), starting at `now`.
+    void followClock(const QDateTime &now);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

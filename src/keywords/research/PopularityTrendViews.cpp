@@ -251,7 +251,7 @@ QString PopularityHistoryChart::summary() const
 {
     if (!hasChart())
         return QStringLiteral("Popularity history: not enough data yet");
-    return QStringLiteral("Popularity history, %1 weeks, latest %2").arg(m_points.size()).arg(m_data.last().value);
+    return QStringLiteral("Popularity history, ") + countedNoun(m_points.size(), QStringLiteral("week")) + QStringLiteral(", latest %1").arg(m_data.last().value);
 }
 
 // ---- sheet ------------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ QString AreaTrendChart::summary() const
     if (!hasChart())
         return name + QStringLiteral(": ") + chartPlaceholderText();
     const auto [lo, hi] = std::minmax_element(m_values.begin(), m_values.end());
-    QString text = name + QStringLiteral(", %1 days").arg(m_values.size());
+    QString text = name + QStringLiteral(", ") + countedNoun(m_values.size(), QStringLiteral("day"));
     if (!m_dates.isEmpty())
         text += QStringLiteral(" from %1 to %2").arg(shortDayLabel(m_dates.first()), shortDayLabel(m_dates.last()));
     text += QStringLiteral(". Latest %1, low %2, high %3.")

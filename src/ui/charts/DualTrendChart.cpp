@@ -131,7 +131,7 @@ QString DualTrendChart::summary() const
         name = QStringLiteral("Chart");
     if (!hasChart())
         return name + QStringLiteral(": ") + chartPlaceholderText();
-    QString text = name + QStringLiteral(", %1 days").arg(m_primary.size());
+    QString text = name + QStringLiteral(", ") + countedNoun(m_primary.size(), QStringLiteral("day"));
     if (!m_dates.isEmpty())
         text += QStringLiteral(" from %1 to %2").arg(shortDayLabel(m_dates.first()), shortDayLabel(m_dates.last()));
     text += QStringLiteral(". Latest %1 %2").arg(m_primaryLabel, compactNumber(m_primary.last(), false));

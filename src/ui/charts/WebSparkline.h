@@ -32,6 +32,9 @@ public:
     // The span of places a rank trend is drawn over at the least: a wobble of one or two places
     // draws a small step, not the box's full height (a move of ten places or more fills it).
     static constexpr double rankMinimumSpan = 10;
+    // The same for a count of keywords (an app's keywords in the top 10, day by day): one keyword
+    // more or less is a small step, ten or more fill the box.
+    static constexpr double keywordCountMinimumSpan = 10;
     // A trend of rank positions (lower is better, the best drawn highest) in `box`: the line in
     // the trend colour, 1.5 wide, round caps and joins, over at least `rankMinimumSpan` places.
     // Nothing with fewer than two positions.

@@ -19,6 +19,11 @@ enum class ScoreKind { popularity, difficulty };
 
 namespace kit {
 
+// The smallest box a pointer is asked to hit, in both directions: a button that shows a symbol
+// alone (copy, clear, dismiss, look up) is at least this square, its symbol centred in it, however
+// small the symbol (WCAG's minimum target size).
+inline constexpr int kMinimumTarget = 24;
+
 struct AppButtonMetrics {
     int height = 36;
     std::optional<int> width;  // only `icon` fixes a width (36)

@@ -41,7 +41,7 @@ void styleInput(QLineEdit *input, const QFont &font)
 
 LuxRevealButton::LuxRevealButton(QWidget *parent) : PlainButton(parent)
 {
-    setFixedSize(22, 22);
+    setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     setCursor(Qt::ArrowCursor);
     setRevealed(false);
 }

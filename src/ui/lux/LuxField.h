@@ -4,6 +4,7 @@
 // `LuxField`: a labelled field (the label inside the box, above the text), optionally a password
 // field with a show/hide control; its border brightens on focus, a soft ring surrounds it while
 // focused, and it has an error state. `LuxCodeField`: a centred field for one-time codes.
+#include "ui/controls/ControlStyle.h"
 #include "ui/controls/PlainButton.h"
 
 #include <QVariantAnimation>
@@ -20,7 +21,7 @@ public:
     explicit LuxRevealButton(QWidget *parent = nullptr);
     void setRevealed(bool revealed);
     bool isRevealed() const { return m_revealed; }
-    QSize sizeHint() const override { return QSize(22, 22); }
+    QSize sizeHint() const override { return QSize(kit::kMinimumTarget, kit::kMinimumTarget); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -134,7 +134,7 @@ void SparklineDelegate::paintAt(QPainter &p, const QRect &cell, int x, const QMo
     const bool clickable = tablepaint::hasTrend(values);
     const qreal opacity = clickable && hovered ? 0.7 : 1.0;
     if (m_fitted)
-        tablepaint::paintFittedSparkline(p, boxOf(cell, x), values, opacity);
+        tablepaint::paintFittedSparkline(p, boxOf(cell, x), values, opacity, m_minimumSpan);
     else
         tablepaint::paintSparkline(p, sparkRect(cell, x), values, opacity);
 }

@@ -95,9 +95,13 @@ public:
     static QRect sparkRect(const QRect &cell, int x);
     // Draws the series as WebSparkline does, in a box of `size` (narrowed to the cell): scaled
     // from its smallest to its largest value, green when it ends at or above where it began (a
-    // higher value is better), red otherwise. The apps roster's top-10 counts need this: on the
-    // 0-100 scale a count of a few keywords draws as a flat line.
-    void setFitted(QSize size) { m_fitted = size; }
+    // higher value is better), red otherwise, over at least `minimumSpan`. The apps roster's
+    // top-10 counts need this: on the 0-100 scale a count of a few keywords draws as a flat line.
+    void setFitted(QSize size, double minimumSpan = 0)
+    {
+        m_fitted = size;
+        m_minimumSpan = minimumSpan;
+    }
     void setXOffset(std::function<int(const QModelIndex &, const QRect &cell)> offset) { m_offset = std::move(offset); }
     void setHoveredIndex(const QModelIndex &index) { m_hovered = index; }
 
@@ -117,6 +121,7 @@ private:
     std::function<int(const QModelIndex &, const QRect &)> m_offset;
     QPersistentModelIndex m_hovered;
     std::optional<QSize> m_fitted;
+    double m_minimumSpan = 0;
     QRect boxOf(const QRect &cell, int x) const;
 };
 

@@ -211,7 +211,7 @@ bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<i
     return true;
 }
 
-bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity)
+bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity, double minimumSpan)
 {
     QList<double> numbers;
     for (const auto &v : values)
@@ -231,7 +231,7 @@ bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::opti
     pen.setMiterLimit(10);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawPath(WebSparkline::linePath(numbers, false, box.size()).translated(box.topLeft()));
+    p.drawPath(WebSparkline::linePath(numbers, false, box.size(), minimumSpan).translated(box.topLeft()));
     p.restore();
     return true;
 }

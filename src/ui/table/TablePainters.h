@@ -65,9 +65,9 @@ QString popularityTrendHelp(const QList<std::optional<int>> &values);
 // empty without a trend.
 QString popularityTrendSpoken(const QList<std::optional<int>> &values);
 // The series' line fitted to its own range in `rect` (WebSparkline::linePath, values without a
-// number left out), green when it ends at or above where it began, else red; "-" with fewer than
-// two values. Returns false when it drew the dash.
-bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity = 1);
+// number left out), over at least `minimumSpan`, green when it ends at or above where it began,
+// else red; "-" with fewer than two values. Returns false when it drew the dash.
+bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity = 1, double minimumSpan = 0);
 
 // A pulsing loading bar (radius 4, subtleFill) at the given opacity (0.45 to 0.9).
 void paintSkeletonBar(QPainter &p, const QRectF &rect, qreal opacity);

@@ -1,6 +1,6 @@
 // The Events page's model with answers given by the test, in any order: what each request
-// asks, answers for an event, prop or request that is no longer wanted, and failures of a
-// cancelled load.
+// asks, answers for an event, prop or request that is no longer wanted, the list the breakdown's
+// answer carries, and failures of a cancelled load.
 #include "EventsTestSupport.h"
 
 #include <QTemporaryDir>
@@ -181,6 +181,48 @@ private slots:
         QCOMPARE(*f.model->breakdownError(), QStringLiteral("Busy"));
         f.model->retryDrawer();
         QCOMPARE(f.waitFor(QStringLiteral("events"), QStringLiteral("purchase"))->query.value(QStringLiteral("prop")), QStringLiteral("source"));
+    }
+
+    // The breakdown's answer carries the list as the server counts it when the sheet opens: the
+    // list takes it, so the sheet's header, its split and the table count to one instant. The list
+    // keeps its own answer when another load of it started, or the answer holds no stat of the event.
+    void theSheetAndTheListCountToOneInstant()
+    {
+        RaceFixture f;
+        f.model->load();
+        f.waitFor(QStringLiteral("events"))->answer(R"({"events": [{"name": "screen_view", "events": 30021, "installs": 4082},
+                                                                   {"name": "app_open", "events": 9000, "installs": 4082}]})");
+        QVERIFY(settleUntil([&] { return f.model->list().value().has_value() && !f.model->list().isLoading(); }));
+        f.model->select(QStringLiteral("screen_view"), std::nullopt);
+        f.waitFor(QStringLiteral("events"), QStringLiteral("screen_view"))
+            ->answer(R"({"events": [{"name": "screen_view", "events": 30022, "installs": 4083},
+                                    {"name": "app_open", "events": 9001, "installs": 4083}],
+                         "breakdown": {"event": "screen_view", "prop": "screen", "props": ["screen"]}})");
+        QVERIFY(settleUntil([&] { return f.model->selectedBreakdown().has_value(); }));
+        QVERIFY(f.model->selectedStat());
+        QCOMPARE(f.model->selectedStat()->events, 30022.0);
+        QCOMPARE(f.model->selectedStat()->installs, 4083.0);
+        QCOMPARE(f.model->list().value()->events.size(), 2);
+        QCOMPARE(f.model->list().value()->events.at(1).events, 9001.0);
+        QVERIFY(!f.model->list().value()->breakdown);
+
+        // A breakdown asked before the list's own reload keeps the list's newer answer.
+        f.model->loadBreakdown(QStringLiteral("screen_view"), QStringLiteral("screen"));
+        const auto late = f.waitFor(QStringLiteral("events"), QStringLiteral("screen_view"));
+        f.model->list().load(f.store.get(), {{QStringLiteral("adoption"), QStringLiteral("0")}}, true);
+        std::shared_ptr<FakeAnalyticsService::Call> reload;
+        QVERIFY(settleUntil([&] {
+            for (const auto &c : f.waiting(QStringLiteral("events")))
+                if (!c->query.contains(QStringLiteral("event")))
+                    reload = c;
+            return reload != nullptr;
+        }));
+        reload->answer(R"({"events": [{"name": "screen_view", "events": 30025, "installs": 4085}]})");
+        QVERIFY(settleUntil([&] { return !f.model->list().isLoading(); }));
+        late->answer(R"({"events": [{"name": "screen_view", "events": 30023, "installs": 4084}],
+                         "breakdown": {"event": "screen_view", "prop": "screen", "props": ["screen"]}})");
+        QVERIFY(settleDelivered(late));
+        QCOMPARE(f.model->selectedStat()->events, 30025.0);
     }
 
     void failuresOfACancelledLoadAreDropped()

@@ -17,6 +17,7 @@
 #include "UsersTestEnv.h"
 #include "support/AppearanceShots.h"
 #include "support/DrawnContrast.h"
+#include "support/DrawnText.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "support/ShownDeletions.h"
@@ -107,8 +108,19 @@ private slots:
             QCOMPARE(page->list()->model()->rowCount(), 80);
         }
 
+        // The search's placeholder is words, in the app's face; what is typed is an id, set
+        // monospaced.
+        const auto drawnFamily = [&](const QString &text) {
+            for (const testsupport::DrawnItem &item : testsupport::drawnItems(page->searchField()))
+                if (item.text == text)
+                    return item.font.family();
+            return QStringLiteral("(not drawn)");
+        };
+        QCOMPARE(drawnFamily(QStringLiteral("Install id or user id")), appFont(13).family());
+
         // A search that finds nothing.
         QTest::keyClicks(page->searchField(), QStringLiteral("zzzzzz"));
+        QCOMPARE(drawnFamily(QStringLiteral("zzzzzz")), monospacedFont(13).family());
         QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::empty; }));
         QCOMPARE(page->titleText(), QStringLiteral("Found"));
         QVERIFY(!page->footerShown());

@@ -1,6 +1,7 @@
 // The feedback inbox screen, offscreen: its whole-screen states, the list with its rows, filters,
 // empty list and notice, the open conversation with its actions, messages, attachments and
-// composer, the attachment files, with screenshots in light and dark.
+// composer and its times on the list's clock, the attachment files, with screenshots in light and
+// dark.
 #include "FeedbackFixtures.h"
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
@@ -14,6 +15,7 @@
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackText.h"
 #include "feedback/inbox/FeedbackThreadView.h"
+#include "platform/Clock.h"
 #include "support/AppearanceShots.h"
 #include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
@@ -32,7 +34,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -159,6 +163,55 @@ private slots:
         QVERIFY(s.env.waitUntil([&] { return s.env.model->detail()->messages.size() == before + 1; }));
         QVERIFY(s.env.waitUntil([&] { return composer->editor()->toPlainText().isEmpty(); }));
         QVERIFY(s.env.model->drafts().byThread().isEmpty());
+    }
+
+    // One clock for the screen: the open conversation's times (its messages and the user's other
+    // conversations) are measured against the list's instant, when the conversation opens and
+    // each time the list's clock renews it, so a message is as old in its row as beside it.
+    void theConversationReadsTheListsClock()
+    {
+        Screen s;
+        const qint64 id = s.env.threadWhere(QStringLiteral("sender IN (SELECT sender FROM fb_threads GROUP BY inbox_id, sender HAVING COUNT(*) > 1)"));
+        QVERIFY(id > 0);
+        // The list measured its rows a while ago; the desktop's clock has moved on since.
+        QDateTime clock = s.view.listPane()->now().addSecs(2 * 86400 + 59);
+        platform::setNowForTesting([&clock] { return clock; });
+        const auto restore = qScopeGuard([] { platform::setNowForTesting({}); });
+        s.env.open(id);
+        QVERIFY(s.env.waitUntil([&] { return s.view.threadView() != nullptr; }));
+        QVERIFY(!s.view.threadView()->sidePanel()->findChildren<QLabel *>().isEmpty());
+        const auto wrongTimes = [&s](const QDateTime &now) {
+            QStringList wrong;
+            int judged = 0;
+            for (QLabel *label : s.view.threadView()->findChildren<QLabel *>()) {
+                QString expected;
+                if (const QVariant age = label->property("qmAge"); age.isValid()) {
+                    const QString ago = feedbackShortTimeText(age.toString(), now);
+                    expected = label->property("qmStatus").toString() + (ago.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + ago);
+                } else if (const QVariant stamp = label->property("qmTimestamp"); stamp.isValid()) {
+                    expected = label->property("qmRelative").toBool() ? feedbackRelativeTimeText(stamp.toString(), now)
+                                                                      : feedbackShortTimeText(stamp.toString(), now);
+                } else {
+                    continue;
+                }
+                ++judged;
+                if (label->text() != expected)
+                    wrong << QStringLiteral("\"%1\" where the list's clock reads \"%2\"").arg(label->text(), expected);
+            }
+            if (judged < 2)
+                wrong << QStringLiteral("only %1 time texts").arg(judged);
+            return wrong;
+        };
+        QStringList wrong = wrongTimes(s.view.listPane()->now());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        // The list's clock renews: the conversation follows it.
+        QSignalSpy renewed(s.view.listPane(), &FeedbackListPane::nowRenewed);
+        s.view.listPane()->clockTimer()->start(0);
+        QVERIFY(renewed.wait());
+        s.view.listPane()->clockTimer()->start(FeedbackListPane::clockMs);
+        QCOMPARE(s.view.listPane()->now(), clock);
+        wrong = wrongTimes(clock);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     void wholeScreenStates()
