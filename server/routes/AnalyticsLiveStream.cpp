@@ -21,12 +21,12 @@ QString streamState(Api &api, qint64 inboxId)
     return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
 }
 
-// The stream's now: the stand-in's, or the end of the day its collection was paused.
+// The stream's now: the stand-in's, or the moment its collection ended.
 QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 {
     const QDateTime now = api.now();
-    if (shape.paused && shape.lastDay)
-        return std::min(now, QDateTime(*shape.lastDay, QTime(23, 59, 59), Qt::UTC));
+    if (!shape.collection.isEmpty() && shape.collection.last().until)
+        return std::min(now, QDateTime::fromSecsSinceEpoch(*shape.collection.last().until, Qt::UTC));
     return now;
 }
 
@@ -37,6 +37,7 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days)
 {
     StreamPool out;
+    out.collection = shape.collection;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     for (QDate day = today.addDays(1 - days); day <= today; day = day.addDays(1))
@@ -198,6 +199,8 @@ StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const StreamPool 
             const qint64 atSecs = minute * 60 + qint64((r >> 8) % 60);
             if (pool.openedAt[size_t(slot)] > atSecs)
                 continue;  // not opened yet
+            if (!analytics::collectsAt(pool.collection, atSecs))
+                continue;  // sent while the app's analytics was off or paused: never arrived
             StreamDraw d;
             LiveItem &item = d.item;
             item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
@@ -405,8 +408,12 @@ private:
 QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state, const QDateTime &now, const StreamPool &pool, qint64 install)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const qint64 head[] = {shape.inboxId, install, now.toMSecsSinceEpoch(), shape.paused ? 1 : 0, shape.lastDay ? shape.lastDay->toJulianDay() : 0};
+    const qint64 head[] = {shape.inboxId, install, now.toMSecsSinceEpoch()};
     hash.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
+    for (const analytics::CollectionSpan &span : shape.collection) {
+        const qint64 bounds[] = {span.from, span.until.value_or(std::numeric_limits<qint64>::max())};
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(bounds), sizeof bounds));
+    }
     hash.addData(state.toUtf8());
     for (const Install &in : pool.installs) {
         const qint64 fields[] = {in.id, in.day.toJulianDay(), in.secondOfDay, in.debug ? 1 : 0};

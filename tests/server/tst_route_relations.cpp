@@ -28,8 +28,9 @@
 //   - the analytics home offers an app once: its available page, its recent apps and its apps
 //     with analytics share none, page by page;
 //   - an install's platform is its app's store, wherever one shows: the filter options, the
-//     installs list and pages, Live's events, the platform comparison, a report filtered to
-//     another store (which holds none).
+//     installs list and pages (an App Store install on an iPhone or an iPad, a Mac App Store one
+//     on a Mac), Live's events, the platform comparison, a report filtered to another store
+//     (which holds none).
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -883,9 +884,16 @@ Violations anInstallsPlatformIsItsApps(RouteWalk &walk)
         const QJsonArray installs = walk.get(base + QStringLiteral("installs"))[QLatin1String("installs")].toArray();
         for (const QJsonValue &r : installs)
             ofTheApp(QStringLiteral("install %1 of the list").arg(r[QLatin1String("install_id_short")].toString()), r[QLatin1String("platform")]);
+        // An App Store install runs on an iPhone or an iPad, a Mac App Store one on a Mac.
+        const QStringList devices = *store == QLatin1String("ios") ? QStringList{QStringLiteral("iPhone"), QStringLiteral("iPad")}
+                                    : *store == QLatin1String("mac") ? QStringList{QStringLiteral("Mac")} : QStringList();
         for (qsizetype i = 0; i < std::min<qsizetype>(3, installs.size()); ++i) {
             const qint64 row = installs[i][QLatin1String("id")].toInteger();
-            ofTheApp(QStringLiteral("install page %1").arg(row), walk.get(base + QStringLiteral("installs/%1").arg(row))[QLatin1String("header")][QLatin1String("platform")]);
+            const QJsonObject header = walk.get(base + QStringLiteral("installs/%1").arg(row))[QLatin1String("header")].toObject();
+            ofTheApp(QStringLiteral("install page %1").arg(row), header[QLatin1String("platform")]);
+            const QString device = header[QLatin1String("device_model")].toString();
+            if (!devices.isEmpty() && std::none_of(devices.cbegin(), devices.cend(), [&](const QString &d) { return device.startsWith(d); }))
+                out << QStringLiteral("%1: install page %2 runs on %3, the app is on %4").arg(label).arg(row).arg(device, *store);
         }
         for (const QJsonValue &e : walk.get(base + QStringLiteral("live"))[QLatin1String("events")].toArray())
             if (e[QLatin1String("install")].isString())
