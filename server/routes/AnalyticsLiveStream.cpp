@@ -351,23 +351,38 @@ QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDate
 } // namespace
 
 // The stream's newest event up to now; none from a stream that only rejects or has no installs to
-// draw from. It looks back a week at most (the pool's installs are of the last seven days).
+// draw from. It looks back a week at most (the pool's installs are of the last seven days), and
+// a week before the end of each earlier stretch of the app's collection where it finds none.
 std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape)
 {
     const QString state = streamState(api, shape.inboxId);
     if (shape.noEvents || state == QLatin1String("rejected"))
         return std::nullopt;
     const QDateTime now = streamNow(api, shape);
-    const StreamPool pool = recentInstalls(shape, now);
-    if (pool.isEmpty())
-        return std::nullopt;
     const QDateTime silentAfter = streamSilentAfter(now, state);
-    const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
     const auto wanted = [&](const QDateTime &at) { return at <= now && at < silentAfter; };
     OwnEventTimes own;
-    for (qint64 q = newest; q > newest - kStreamDrawDays * 24 * 60 / kStreamQuarterMinutes; --q)
-        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted, own))
-            return at;
+    // The week before now; where the stream sent nothing then, the week before the end of each
+    // earlier stretch of the app's collection, newest first: what arrived before analytics was
+    // turned off or paused stays the stream's last event once it is on again.
+    QList<QDateTime> ends{now};
+    for (qsizetype i = shape.collection.size() - 2; i >= 0; --i)
+        if (shape.collection[i].until)
+            ends.append(std::min(now, QDateTime::fromSecsSinceEpoch(*shape.collection[i].until, Qt::UTC)));
+    constexpr qint64 kWeekQuarters = kStreamDrawDays * 24 * 60 / kStreamQuarterMinutes;
+    std::optional<qint64> lookedFrom;  // the oldest quarter looked at so far
+    for (const QDateTime &end : ends) {
+        const qint64 last = end.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
+        const qint64 newest = lookedFrom ? std::min(last, *lookedFrom - 1) : last;
+        const qint64 oldest = last - kWeekQuarters + 1;
+        if (newest < oldest)
+            continue;
+        const StreamPool pool = recentInstalls(shape, end);
+        for (qint64 q = newest; q >= oldest && !pool.isEmpty(); --q)
+            if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted, own))
+                return at;
+        lookedFrom = oldest;
+    }
     return std::nullopt;
 }
 

@@ -83,7 +83,8 @@ QJsonObject propsJson(const Event &e);
 QDateTime streamSilentAfter(const QDateTime &now, const QString &state);
 
 // The stream's newest event up to now; none from a stream that only rejects or has no installs to
-// draw from. It looks back a week at most (the pool's installs are of the last seven days).
+// draw from. It looks back a week at most (the pool's installs are of the last seven days), and
+// a week before the end of each earlier stretch of the app's collection where it finds none.
 std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape);
 
 // The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.

@@ -922,9 +922,16 @@ Violations analyticsReceivesNothingWhileItIsOff(RouteWalk &walk)
     for (const Silenced &s : apps)
         if (const auto w = walk.write("POST", QStringLiteral("analytics/enable"), {{QStringLiteral("tracked_app_id"), s.trackedApp}}); !done(w.status))
             out << QStringLiteral("%1: turned on again (app %2): %3").arg(s.label).arg(s.trackedApp).arg(w.status);
-    // Ten minutes on: Live shows nothing of the quiet stretch.
+    // Ten minutes on: Live shows nothing of the quiet stretch, and what arrived before it stays
+    // (the last event never goes back).
     setClock(walk, on.addSecs(600));
+    const auto neverBack = [&](const Silenced &s, const QString &when, const QJsonValue &last) {
+        if (s.lastBefore.isString() && !(instantOf(last) >= instantOf(s.lastBefore)))
+            out << QStringLiteral("%1, %2: its last event %3, %4 before it was off").arg(s.label, when, answerText(last), answerText(s.lastBefore));
+    };
     for (const Silenced &s : apps) {
+        neverBack(s, QStringLiteral("ten minutes after it was on again"),
+                  walk.get(QStringLiteral("analytics/%1/header").arg(s.inbox))[QLatin1String("app")][QLatin1String("last_received_at")]);
         const QJsonObject live = walk.get(QStringLiteral("analytics/%1/live").arg(s.inbox));
         for (const char *list : {"events", "rejections"})
             for (const QJsonValue &e : live[QLatin1String(list)].toArray())
@@ -956,6 +963,7 @@ Violations analyticsReceivesNothingWhileItIsOff(RouteWalk &walk)
         const QJsonObject header = walk.get(base + QStringLiteral("header"))[QLatin1String("app")].toObject();
         const QJsonValue last = header[QLatin1String("last_received_at")];
         instant(QStringLiteral("its last event"), last);
+        neverBack(s, QStringLiteral("three days after it was on again"), last);
         if (home.value(s.inbox)[QLatin1String("summary")][QLatin1String("last_received_at")] != last)
             out << QStringLiteral("%1: the home's last event %2, its header's %3").arg(s.label, answerText(home.value(s.inbox)[QLatin1String("summary")][QLatin1String("last_received_at")]), answerText(last));
         if (s.collects && !(instantOf(last) >= on))
