@@ -29,8 +29,8 @@
 //     was turned on,
 //     it says it has received something only once it has, and it takes the inbox the analytics
 //     home named for it;
-//   - analytics receives nothing while it is off: every analytics app turned off, then on again
-//     a fortnight later, received nothing in between (its header's and the home's last event, Live,
+//   - analytics receives nothing while it is off: every analytics app turned off (or its
+//     collection paused), then on again a fortnight later, received nothing in between (its header's and the home's last event, Live,
 //     the installs list and pages, the funnel's and the activity's days, the events and their
 //     days, retention's weeks), receives again from the moment it is on (where it collects), and
 //     the days before it was turned off read as they did then.
@@ -854,6 +854,7 @@ struct Silenced {
     bool collects = false;     // accepting, not stopped, and it had sent before: it receives again once on
     QJsonArray dailyBefore;    // its funnel's days up to the day it stopped, as they read then
     QJsonArray activityBefore;
+    bool paused = false;       // its collection paused on the Setup page rather than analytics turned off
 };
 
 // Whether an answer's instant lies in the quiet stretch: after `from`, before `until`.
@@ -886,10 +887,16 @@ Violations analyticsReceivesNothingWhileItIsOff(RouteWalk &walk)
         s.activityBefore = walk.get(base + QStringLiteral("activity?") + periodOf(from, off.date()))[QLatin1String("daily")].toArray();
         apps << s;
     }
-    // Every app with analytics turned off now; those off already stay off (since their last event).
-    for (Silenced &s : apps)
-        if (const auto w = walk.write("POST", QStringLiteral("analytics/%1/disable").arg(s.inbox)); !done(w.status))
-            out << QStringLiteral("%1: turned off: %2").arg(s.label).arg(w.status);
+    // Every app with analytics turned off now, every other one that collects paused on its Setup
+    // page instead; those off already stay off (since their last event).
+    int collecting = 0;
+    for (Silenced &s : apps) {
+        s.paused = s.collects && collecting++ % 2 == 1;
+        const auto w = s.paused ? walk.write("PATCH", QStringLiteral("analytics/%1/settings").arg(s.inbox), {{QStringLiteral("events_accepting"), false}})
+                                : walk.write("POST", QStringLiteral("analytics/%1/disable").arg(s.inbox));
+        if (!done(w.status))
+            out << QStringLiteral("%1: %2: %3").arg(s.label, s.paused ? QStringLiteral("paused") : QStringLiteral("turned off")).arg(w.status);
+    }
     walk.forget();
     for (const QJsonValue &a : offeredForAnalytics(walk, false)) {
         if (!a[QLatin1String("kept_data")].toBool())
@@ -917,11 +924,14 @@ Violations analyticsReceivesNothingWhileItIsOff(RouteWalk &walk)
             out << QStringLiteral("%1, a day after it was turned off at %2: its last event %3, %4 before")
                        .arg(s.label, s.quietFrom.toString(Qt::ISODate), answerText(header[QLatin1String("last_received_at")]), answerText(s.lastBefore));
     }
-    // On again, each.
+    // On again, each (resumed, where it was paused).
     setClock(walk, on);
-    for (const Silenced &s : apps)
-        if (const auto w = walk.write("POST", QStringLiteral("analytics/enable"), {{QStringLiteral("tracked_app_id"), s.trackedApp}}); !done(w.status))
-            out << QStringLiteral("%1: turned on again (app %2): %3").arg(s.label).arg(s.trackedApp).arg(w.status);
+    for (const Silenced &s : apps) {
+        const auto w = s.paused ? walk.write("PATCH", QStringLiteral("analytics/%1/settings").arg(s.inbox), {{QStringLiteral("events_accepting"), true}})
+                                : walk.write("POST", QStringLiteral("analytics/enable"), {{QStringLiteral("tracked_app_id"), s.trackedApp}});
+        if (!done(w.status))
+            out << QStringLiteral("%1: %2 again (app %3): %4").arg(s.label, s.paused ? QStringLiteral("resumed") : QStringLiteral("turned on")).arg(s.trackedApp).arg(w.status);
+    }
     // Ten minutes on: Live shows nothing of the quiet stretch, and what arrived before it stays
     // (the last event never goes back).
     setClock(walk, on.addSecs(600));
