@@ -128,7 +128,7 @@ int main(int argc, char **argv)
 
     using namespace standin::analytics;
     const QDate today(2024, 3, 10);
-    const AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, {}};
+    const AppShape app{7, 1.0, {}, false, {}, {}, {}};
     const Filter ninety = Filter::fromQuery({}, today, 90);
     bench::report("summary + options, one app, 90 days (budget 50)", bench::measure(5, [&] {
                       summarize(app, ninety, today, 86399);
@@ -137,14 +137,14 @@ int main(int argc, char **argv)
     const Filter thirty = Filter::fromQuery({}, today, 30);
     bench::report("index of 50 apps, 30-day summaries (budget 200)", bench::measure(5, [&] {
                       for (int inbox = 1; inbox <= 50; ++inbox)
-                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, {}}, thirty, today, 86399);
+                          summarize(AppShape{inbox, 1.0, {}, false, {}, {}, {}}, thirty, today, 86399);
                   }), 200);
     // The same for apps none of whose days were counted before (each run other apps): what the
     // first read of a day costs, before the stand-in keeps its journeys for the next route.
     int firstApp = 1000;
     bench::report("index of 50 apps, 30-day summaries, first read (budget 200)", bench::measure(5, [&] {
                       for (int inbox = firstApp; inbox < firstApp + 50; ++inbox)
-                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, {}}, thirty, today, 86399);
+                          summarize(AppShape{inbox, 1.0, {}, false, {}, {}, {}}, thirty, today, 86399);
                       firstApp += 50;
                   }), 200);
 

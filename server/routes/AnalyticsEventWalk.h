@@ -67,12 +67,15 @@ template <class Visit>
     const EventKinds &k = eventKinds();
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
-    // arrived (arrivedBy(): a paused app receives nothing after its pause), told by the days from
-    // the install to today and to the collection's end.
+    // arrived (arrivedBy(): nothing that came outside the app's collection), told by the days from
+    // the install to today and to the collection's end, and by the collection's stretches.
     const qint64 toToday = in.day.daysTo(today);
-    const qint64 toLast = in.receivedUntil ? in.day.daysTo(*in.receivedUntil) : std::numeric_limits<qint64>::max();
+    const Collection &within = in.receivedWhile;
+    const qint64 installDay = firstSecondOf(in.day);
+    const qint64 toLast = !within.isEmpty() && within.last().until ? (*within.last().until - installDay) / 86400 : std::numeric_limits<qint64>::max();
     auto at = [&](const EventKind &kind, int dayOffset, int second, std::optional<qint64> cents = std::nullopt) {
-        if (dayOffset <= toLast && (dayOffset < toToday || (dayOffset == toToday && second <= nowSecondOfDay)))
+        if (dayOffset <= toLast && (dayOffset < toToday || (dayOffset == toToday && second <= nowSecondOfDay))
+            && (within.isEmpty() || collectsAt(within, installDay + qint64(dayOffset) * 86400 + second)))
             visit(kind, dayOffset, second, cents);
     };
     // An event of no milestone (the app opening and going to the background, screens, shares, a

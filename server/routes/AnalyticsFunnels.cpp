@@ -162,7 +162,8 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
 }
 
 // Every download the app's store reported for the days of the period on which the analytics
-// collected too (`collected`, the days of the funnel's daily series), read from the store's one
+// collected too (`collected`, the days of the funnel's daily series, less those its `collection`
+// took in nothing of: analytics off or paused all day), read from the store's one
 // record of them: the series of the app's page (App Store first-time downloads over all devices,
 // Google Play user installs). The store reports a day once it is over, a few days later on
 // Google Play, and collection may begin after the period's start or end before its end: the
@@ -178,7 +179,8 @@ struct StoreDownloads {
     QDate from;
     QDate through;
 };
-std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics::Filter &f, const std::pair<QDate, QDate> &collected)
+std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics::Filter &f, const std::pair<QDate, QDate> &collected,
+                                               const analytics::Collection &collection)
 {
     if (!inbox.contains(kFunnelStoreAppKey))
         return std::nullopt;
@@ -196,7 +198,7 @@ std::optional<StoreDownloads> storeDownloadsOf(const Row &inbox, const analytics
     StoreDownloads out;
     for (const QJsonValue &day : series) {
         const QDate date = QDate::fromString(day[QLatin1String("date")].toString(), Qt::ISODate);
-        if (!date.isValid() || !first.isValid() || !last.isValid() || date < first || date > last)
+        if (!date.isValid() || !first.isValid() || !last.isValid() || date < first || date > last || !analytics::collectsOn(collection, date))
             continue;
         out.total += day[figure].toDouble();
         out.from = out.from.isValid() ? std::min(out.from, date) : date;
@@ -257,8 +259,9 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     // ended before it).
     const QDate lastDay = std::max(collectedThrough, std::min(f.from, c.today));
     QDate firstDay = f.from;
-    if (c.shape.firstDay && *c.shape.firstDay > firstDay)
-        firstDay = std::min(*c.shape.firstDay, lastDay);
+    const std::optional<QDate> dataFrom = analytics::collectionFirstDayOf(c.shape);
+    if (dataFrom && *dataFrom > firstDay)
+        firstDay = std::min(*dataFrom, lastDay);
     for (QDate day = firstDay; day <= lastDay; day = day.addDays(1))
         daily.insert(day, {0.0, 0.0});
     for (const analytics::CountedInstall &counted : installs) {
@@ -383,8 +386,8 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     else if (storeShape.isEmpty()) {
         // The days the analytics collected: from the app's first day of data (the period's first
         // when it has data from before) to its last (today, or the day collection ended).
-        const std::pair<QDate, QDate> collected{c.shape.firstDay ? std::max(f.from, *c.shape.firstDay) : f.from, collectedThrough};
-        if (const auto downloads = storeDownloadsOf(inbox, f, collected)) {
+        const std::pair<QDate, QDate> collected{dataFrom ? std::max(f.from, *dataFrom) : f.from, collectedThrough};
+        if (const auto downloads = storeDownloadsOf(inbox, f, collected, c.shape.collection)) {
             out.insert(QStringLiteral("store_downloads"), downloads->total);
             // The days the downloads are of: the installs set beside them are the daily installs
             // of the same days. Without a day in common the store reported none of the installs'

@@ -21,12 +21,12 @@ QString streamState(Api &api, qint64 inboxId)
     return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
 }
 
-// The stream's now: the stand-in's, or the end of the day its collection was paused.
+// The stream's now: the stand-in's, or the moment its collection ended.
 QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 {
     const QDateTime now = api.now();
-    if (shape.paused && shape.lastDay)
-        return std::min(now, QDateTime(*shape.lastDay, QTime(23, 59, 59), Qt::UTC));
+    if (!shape.collection.isEmpty() && shape.collection.last().until)
+        return std::min(now, QDateTime::fromSecsSinceEpoch(*shape.collection.last().until, Qt::UTC));
     return now;
 }
 
@@ -37,6 +37,7 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days)
 {
     StreamPool out;
+    out.collection = shape.collection;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     for (QDate day = today.addDays(1 - days); day <= today; day = day.addDays(1))
@@ -198,6 +199,8 @@ StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const StreamPool 
             const qint64 atSecs = minute * 60 + qint64((r >> 8) % 60);
             if (pool.openedAt[size_t(slot)] > atSecs)
                 continue;  // not opened yet
+            if (!analytics::collectsAt(pool.collection, atSecs))
+                continue;  // sent while the app's analytics was off or paused: never arrived
             StreamDraw d;
             LiveItem &item = d.item;
             item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
@@ -348,23 +351,38 @@ QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDate
 } // namespace
 
 // The stream's newest event up to now; none from a stream that only rejects or has no installs to
-// draw from. It looks back a week at most (the pool's installs are of the last seven days).
+// draw from. It looks back a week at most (the pool's installs are of the last seven days), and
+// a week before the end of each earlier stretch of the app's collection where it finds none.
 std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape)
 {
     const QString state = streamState(api, shape.inboxId);
     if (shape.noEvents || state == QLatin1String("rejected"))
         return std::nullopt;
     const QDateTime now = streamNow(api, shape);
-    const StreamPool pool = recentInstalls(shape, now);
-    if (pool.isEmpty())
-        return std::nullopt;
     const QDateTime silentAfter = streamSilentAfter(now, state);
-    const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
     const auto wanted = [&](const QDateTime &at) { return at <= now && at < silentAfter; };
     OwnEventTimes own;
-    for (qint64 q = newest; q > newest - kStreamDrawDays * 24 * 60 / kStreamQuarterMinutes; --q)
-        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted, own))
-            return at;
+    // The week before now; where the stream sent nothing then, the week before the end of each
+    // earlier stretch of the app's collection, newest first: what arrived before analytics was
+    // turned off or paused stays the stream's last event once it is on again.
+    QList<QDateTime> ends{now};
+    for (qsizetype i = shape.collection.size() - 2; i >= 0; --i)
+        if (shape.collection[i].until)
+            ends.append(std::min(now, QDateTime::fromSecsSinceEpoch(*shape.collection[i].until, Qt::UTC)));
+    constexpr qint64 kWeekQuarters = kStreamDrawDays * 24 * 60 / kStreamQuarterMinutes;
+    std::optional<qint64> lookedFrom;  // the oldest quarter looked at so far
+    for (const QDateTime &end : ends) {
+        const qint64 last = end.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
+        const qint64 newest = lookedFrom ? std::min(last, *lookedFrom - 1) : last;
+        const qint64 oldest = last - kWeekQuarters + 1;
+        if (newest < oldest)
+            continue;
+        const StreamPool pool = recentInstalls(shape, end);
+        for (qint64 q = newest; q >= oldest && !pool.isEmpty(); --q)
+            if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted, own))
+                return at;
+        lookedFrom = oldest;
+    }
     return std::nullopt;
 }
 
@@ -405,8 +423,12 @@ private:
 QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state, const QDateTime &now, const StreamPool &pool, qint64 install)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const qint64 head[] = {shape.inboxId, install, now.toMSecsSinceEpoch(), shape.paused ? 1 : 0, shape.lastDay ? shape.lastDay->toJulianDay() : 0};
+    const qint64 head[] = {shape.inboxId, install, now.toMSecsSinceEpoch()};
     hash.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
+    for (const analytics::CollectionSpan &span : shape.collection) {
+        const qint64 bounds[] = {span.from, span.until.value_or(std::numeric_limits<qint64>::max())};
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(bounds), sizeof bounds));
+    }
     hash.addData(state.toUtf8());
     for (const Install &in : pool.installs) {
         const qint64 fields[] = {in.id, in.day.toJulianDay(), in.secondOfDay, in.debug ? 1 : 0};

@@ -57,13 +57,14 @@ struct LiveItem {
 // the app.
 QString streamState(Api &api, qint64 inboxId);
 
-// The stream's now: the stand-in's, or the end of the day its collection was paused.
+// The stream's now: the stand-in's, or the moment its collection ended.
 QDateTime streamNow(Api &api, const analytics::AppShape &shape);
 
 // The installs the live stream draws from (newest last), with when each first opened the app
 // (seconds since the epoch) and its first day (a Julian day), worked out once for every quarter.
 struct StreamPool {
     QList<Install> installs;
+    analytics::Collection collection;  // the app's: the stream sends only what comes within it
     std::vector<qint64> openedAt;
     std::vector<qint64> firstDay;
     bool isEmpty() const { return installs.isEmpty(); }
@@ -82,7 +83,8 @@ QJsonObject propsJson(const Event &e);
 QDateTime streamSilentAfter(const QDateTime &now, const QString &state);
 
 // The stream's newest event up to now; none from a stream that only rejects or has no installs to
-// draw from. It looks back a week at most (the pool's installs are of the last seven days).
+// draw from. It looks back a week at most (the pool's installs are of the last seven days), and
+// a week before the end of each earlier stretch of the app's collection where it finds none.
 std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape);
 
 // The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.

@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace standin::analytics {
@@ -204,8 +205,8 @@ namespace {
 // day kept for one shape would be read for another).
 auto shapeKnobs(const AppShape &shape)
 {
-    const auto &[inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name, firstSecond] = shape;
-    return std::tie(inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name, firstSecond);
+    const auto &[inboxId, sampleRate, collection, noEvents, erased, platform, name] = shape;
+    return std::tie(inboxId, sampleRate, collection, noEvents, erased, platform, name);
 }
 
 // Whether two shapes give the same installs and events: every knob of the simulator.
@@ -378,9 +379,22 @@ QJsonObject windowFiguresJson(const WindowFigures &window, double scale)
 
 std::optional<QDate> collectionEndOf(const AppShape &app)
 {
-    if (app.paused && app.lastDay)
-        return app.lastDay;
-    return std::nullopt;
+    if (app.collection.isEmpty() || !app.collection.last().until)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*app.collection.last().until, Qt::UTC).date();
+}
+
+std::optional<QDateTime> collectionStartOf(const AppShape &app)
+{
+    if (app.collection.isEmpty() || app.collection.first().from == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(app.collection.first().from, Qt::UTC);
+}
+
+std::optional<QDate> collectionFirstDayOf(const AppShape &app)
+{
+    const auto start = collectionStartOf(app);
+    return start ? std::optional<QDate>(start->date()) : std::nullopt;
 }
 
 } // namespace standin::analytics

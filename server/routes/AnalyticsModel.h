@@ -206,5 +206,9 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
 // The last day an app's events arrive when its collection ended (paused, stopped or turned
 // off); none while it collects. A daily series of the app ends there.
 std::optional<QDate> collectionEndOf(const AppShape &app);
+// When its collection began (the moment analytics was first turned on), and that day; none when
+// it holds the whole history. A daily series of the app begins there.
+std::optional<QDateTime> collectionStartOf(const AppShape &app);
+std::optional<QDate> collectionFirstDayOf(const AppShape &app);
 
 } // namespace standin::analytics

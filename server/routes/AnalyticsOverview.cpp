@@ -340,8 +340,8 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
         if (const auto end = sim::collectionEndOf(shape); end && *end < base.addDays(to))
             shownLast = std::max(from, int(base.daysTo(*end)));
         int shownFirst = from;
-        if (shape.firstDay && *shape.firstDay > base.addDays(from))
-            shownFirst = std::min(shownLast, int(base.daysTo(*shape.firstDay)));
+        if (const auto firstDay = sim::collectionFirstDayOf(shape); firstDay && *firstDay > base.addDays(from))
+            shownFirst = std::min(shownLast, int(base.daysTo(*firstDay)));
         return std::pair{shownFirst, shownLast};
     };
     const auto [first, last] = shownDays(periodFirst, total - 1);

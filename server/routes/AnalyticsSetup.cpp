@@ -371,9 +371,11 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
 
-    if (body.contains(QStringLiteral("events_accepting")))
+    if (body.contains(QStringLiteral("events_accepting"))) {
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET accepting = ? WHERE id = ?"),
                       {body.value(QStringLiteral("events_accepting")).toBool() ? 1 : 0, id});
+        analyticsSwitchCollection(api, id);
+    }
     if (!mode.isEmpty()) {
         storeSetupSettingsRow(api, id);
         const bool fixed = mode == QLatin1String("fixed");
@@ -490,6 +492,7 @@ Reply eraseUsers(Api &api, const Call &call, const Row &inbox)
 Reply disable(Api &api, const Call &, const Row &inbox)
 {
     api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 0 WHERE id = ?"), {inbox.value(QStringLiteral("id"))});
+    analyticsSwitchCollection(api, inbox.value(QStringLiteral("id")).toLongLong());
     return Reply::json(QJsonObject{{"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
 }
 

@@ -35,17 +35,13 @@ const QStringList kSources = {"organic", "organic", "search_ads", "referral"};
 
 QString simulatorPlatformOf(const AppShape &app, Rng &rng)
 {
-    const double u = rng.unit();
-    // An app of a known store installs from it; an App Store app also runs on Apple silicon Macs.
+    // An app installs from its own store alone: an App Store app on iPhones and iPads, a Mac App
+    // Store app on Macs, a Google Play app on Android. One whose store is not known reads as an
+    // App Store app, as its header does. The draw stays, so the rest of each install is as it was.
+    (void)rng.unit();
     if (app.platform == QLatin1String("android") || app.platform == QLatin1String("mac"))
         return app.platform;
-    if (app.platform == QLatin1String("ios"))
-        return u < 0.92 ? QStringLiteral("ios") : QStringLiteral("mac");
-    // Else each app leans to one store; some installs come from the others.
-    const int lean = int(mix(quint64(app.inboxId)) % 3);
-    if (u < 0.8)
-        return lean == 0 ? QStringLiteral("ios") : lean == 1 ? QStringLiteral("android") : QStringLiteral("mac");
-    return u < 0.9 ? QStringLiteral("ios") : QStringLiteral("android");
+    return QStringLiteral("ios");
 }
 
 // Growth is counted from one fixed day rather than from today, so that a day of the history reads
@@ -82,6 +78,35 @@ qint64 installIdDaySlot(const QDate &day)
 }
 
 } // namespace
+
+bool collectsAt(const Collection &collection, qint64 second)
+{
+    if (collection.isEmpty())
+        return true;
+    for (const CollectionSpan &span : collection)
+        if (second >= span.from && (!span.until || second <= *span.until))
+            return true;
+    return false;
+}
+
+bool collectsOn(const Collection &collection, const QDate &day)
+{
+    if (collection.isEmpty())
+        return true;
+    const qint64 first = firstSecondOf(day), last = first + 86399;
+    for (const CollectionSpan &span : collection)
+        if (span.from <= last && (!span.until || *span.until >= first))
+            return true;
+    return false;
+}
+
+Collection collectionOfDays(const std::optional<QDate> &first, const std::optional<QDate> &last)
+{
+    if (!first && !last)
+        return {};
+    return {CollectionSpan{first ? firstSecondOf(*first) : std::numeric_limits<qint64>::min(),
+                           last ? std::optional<qint64>(firstSecondOf(*last) + 86399) : std::nullopt}};
+}
 
 qint64 installIdOf(qint64 inboxId, const QDate &day, int number)
 {
@@ -140,7 +165,9 @@ bool openedBy(const Install &in, const QDate &today, int nowSecondOfDay)
 bool arrivedBy(const Install &in, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay)
 {
     const QDate day = in.day.addDays(dayOffset);
-    return !(day > today || (day == today && secondOfDay > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil));
+    if (day > today || (day == today && secondOfDay > nowSecondOfDay))
+        return false;
+    return in.receivedWhile.isEmpty() || collectsAt(in.receivedWhile, firstSecondOf(day) + secondOfDay);
 }
 
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
@@ -148,8 +175,13 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     QList<Install> out;
     if (app.noEvents || day > today || day.daysTo(today) >= kHistoryDays)
         return out;
-    if ((app.firstDay && day < *app.firstDay) || (app.lastDay && day > *app.lastDay))
+    if (!collectsOn(app.collection, day))
         return out;
+    // What the app's collection bounds: the first opens it took in, and, for an install it took
+    // in before it ended or paused, the events that came within it.
+    const qint64 dayStart = firstSecondOf(day);
+    const bool bounded = !app.collection.isEmpty();
+    const CollectionSpan *lastSpan = bounded ? &app.collection.last() : nullptr;
     const int n = installsPerDay(app.inboxId, day);
     // The texts installs share are made once, not once an install: the day's version (a new
     // install opens the app's release current that day), and (for every day) the systems and the
@@ -180,7 +212,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.id = installIdOf(app.inboxId, day, i);
         in.day = day;
         in.secondOfDay = rng.below(86400);
-        if (!openedBy(in, today, nowSecondOfDay) || (app.firstDay && day == *app.firstDay && in.secondOfDay < app.firstSecond))
+        if (!openedBy(in, today, nowSecondOfDay) || (bounded && !collectsAt(app.collection, dayStart + in.secondOfDay)))
             continue;
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
@@ -222,8 +254,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         if (in.sessions > 1 && rng.unit() < 0.5)
             in.secondSessions = 1 + rng.below(std::min(in.sessions - 1, 3));
         in.sessions += in.secondSessions;
-        if (app.paused && app.lastDay)
-            in.receivedUntil = app.lastDay;
+        if (bounded && (lastSpan->until || dayStart + in.secondOfDay < lastSpan->from))
+            in.receivedWhile = app.collection;
         if (!app.erased.isEmpty() && app.erased.contains(installIdText(in)))
             continue;
         out.append(std::move(in));

@@ -16,11 +16,37 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace standin::analytics {
 
 inline constexpr int kHistoryDays = 400;
+
+// A stretch over which an app collected: from its first second to its last (none: it collects
+// still), in seconds since the epoch (UTC).
+struct CollectionSpan {
+    qint64 from = std::numeric_limits<qint64>::min();
+    std::optional<qint64> until;
+    bool operator==(const CollectionSpan &) const = default;
+};
+// When an app collected: its stretches, oldest first and apart. Turning analytics off, pausing
+// collection or stopping it ends one; turning it on again or resuming starts the next. What falls
+// between two stretches or after the last one's end never arrives (no install opens then, no
+// event comes), and the days between hold nothing. No stretch at all: the whole history.
+using Collection = QList<CollectionSpan>;
+// Whether the collection took in what came at `second` (seconds since the epoch).
+bool collectsAt(const Collection &collection, qint64 second);
+// Whether it took in anything of `day`: a stretch holds a moment of it.
+bool collectsOn(const Collection &collection, const QDate &day);
+// The first second of a day (UTC), in seconds since the epoch.
+inline qint64 firstSecondOf(const QDate &day)
+{
+    return (day.toJulianDay() - 2440588) * 86400;
+}
+// One stretch of whole days: from the start of `first` (none: the whole history before it) to the
+// end of `last` (none: it collects still); no stretch at all when neither is given.
+Collection collectionOfDays(const std::optional<QDate> &first, const std::optional<QDate> &last);
 
 struct Event {
     QString name;
@@ -57,21 +83,23 @@ struct Install {
     std::optional<int> paidDay;
     bool refunded = false;
     int rejected = 0;        // events the service refused (malformed names)
-    std::optional<QDate> receivedUntil;  // the app's collection ended (paused, stopped, off): nothing after this day arrives
+    // The app's collection where it bounds what the install sends (it ends, or pauses, after the
+    // install's first open): only what comes within it arrives. Empty: all of it arrives.
+    Collection receivedWhile;
 };
 
 // The knobs of one analytics app.
 struct AppShape {
     qint64 inboxId = 0;
     double sampleRate = 1.0;
-    std::optional<QDate> firstDay;  // no installs before (an app two days old, or the day analytics was turned on)
+    // When it collected: from the moment analytics was turned on (an app two days old), ended
+    // where collection was paused, stopped or analytics turned off, again from where it was
+    // turned on or resumed. No install opens and no event arrives outside it.
+    Collection collection;
     bool noEvents = false;          // an app that never sent anything
-    std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
     QSet<QString> erased;           // install ids (lower case) whose data the developer erased
-    QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown)
-    bool paused = false;            // collection ended on `lastDay` (paused, analytics stopped or turned off): no event arrives after that day
+    QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown, read as "ios")
     QString name;                   // the tracked app's name: the one release history its installs run (routes/AppReleases.h)
-    int firstSecond = 0;            // no installs on `firstDay` before this second of it (the moment analytics was turned on)
 };
 
 // An install's id: the app's block of ids, the day's slot in a cycle longer than the history and
@@ -93,7 +121,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
 // gives those alone (of a later `now`, the others of its day are what it adds).
 bool openedBy(const Install &install, const QDate &today, int nowSecondOfDay);
 // Whether an event of the install `dayOffset` days after its install day at `secondOfDay` has
-// arrived by `today` at `nowSecondOfDay` (a paused app receives nothing after its pause):
+// arrived by `today` at `nowSecondOfDay` (nothing that came outside the app's collection):
 // eventsOf() gives those alone.
 bool arrivedBy(const Install &install, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay);
 // Which of an install's events eventsOf() gives: all of them, or only those of its milestones

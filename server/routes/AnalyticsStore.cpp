@@ -12,11 +12,13 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <future>
+#include <limits>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -36,7 +38,7 @@ void ensureAnalyticsSchema(Api &api)
         "CREATE TABLE IF NOT EXISTS analytics_inboxes (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, tracked_app_id INTEGER NOT NULL,"
         " enabled INTEGER NOT NULL DEFAULT 1, holds_data INTEGER NOT NULL DEFAULT 1, accepting INTEGER NOT NULL DEFAULT 1,"
         " suspended INTEGER NOT NULL DEFAULT 0, sample_rate REAL NOT NULL DEFAULT 1.0, first_day TEXT, last_day TEXT,"
-        " no_events INTEGER NOT NULL DEFAULT 0, enabled_at TEXT NOT NULL DEFAULT '');"
+        " no_events INTEGER NOT NULL DEFAULT 0, enabled_at TEXT NOT NULL DEFAULT '', collection TEXT NOT NULL DEFAULT '');"
         "CREATE TABLE IF NOT EXISTS analytics_views (id INTEGER PRIMARY KEY AUTOINCREMENT, inbox_id INTEGER NOT NULL, kind TEXT NOT NULL,"
         " name TEXT NOT NULL, definition TEXT NOT NULL DEFAULT '{}', filters TEXT NOT NULL DEFAULT '{}', period_days INTEGER,"
         " default_days INTEGER NOT NULL DEFAULT 30, position INTEGER);"
@@ -44,6 +46,13 @@ void ensureAnalyticsSchema(Api &api)
         " direction TEXT NOT NULL DEFAULT 'drop', threshold REAL NOT NULL DEFAULT 50, enabled INTEGER NOT NULL DEFAULT 1);"
         "CREATE TABLE IF NOT EXISTS analytics_erased_installs (inbox_id INTEGER NOT NULL, install_id TEXT NOT NULL,"
         " PRIMARY KEY (inbox_id, install_id));"));
+    // A data folder of an earlier version: its apps' stretches of collection are read from their
+    // first and last days until a switch is set again.
+    bool hasCollection = false;
+    for (const Row &c : api.db().query(QStringLiteral("PRAGMA table_info(analytics_inboxes)")))
+        hasCollection |= c.value(QStringLiteral("name")).toString() == QLatin1String("collection");
+    if (!hasCollection)
+        api.db().exec(QStringLiteral("ALTER TABLE analytics_inboxes ADD COLUMN collection TEXT NOT NULL DEFAULT ''"));
     if (!api.db().inTransaction())
         api.remember(made);
 }
@@ -88,36 +97,115 @@ int analyticsNowSecond(Api &api)
     return api.now().time().msecsSinceStartOfDay() / 1000;
 }
 
+namespace {
+
+// Whether the inbox's switches say it collects now: analytics on, collection not paused, not
+// stopped for the app.
+bool collectingNow(const Row &inbox)
+{
+    const auto off = [&](const char *key, bool offWhen) {
+        const QString name = QString::fromLatin1(key);
+        return inbox.contains(name) && inbox.value(name).toBool() == offWhen;
+    };
+    return !(off("accepting", false) || off("suspended", true) || off("enabled", false));
+}
+
+QString instantText(qint64 second)
+{
+    return QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(Qt::ISODate);
+}
+
+// The stretches as the row keeps them: [{"from": instant, "until": instant}, ...], "from" left out
+// for one that holds the whole history before it, "until" for one that goes on.
+QString collectionText(const analytics::Collection &collection)
+{
+    QJsonArray list;
+    for (const analytics::CollectionSpan &span : collection) {
+        QJsonObject o;
+        if (span.from != std::numeric_limits<qint64>::min())
+            o.insert(QStringLiteral("from"), instantText(span.from));
+        if (span.until)
+            o.insert(QStringLiteral("until"), instantText(*span.until));
+        list.append(o);
+    }
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+std::optional<qint64> instantSecond(const QJsonValue &v)
+{
+    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    return t.isValid() ? std::optional<qint64>(t.toSecsSinceEpoch()) : std::nullopt;
+}
+
+// A row of an earlier version keeps no stretches: one from the day (or the moment) it was turned
+// on to the end of its last day where its collection ended then.
+analytics::Collection earlierCollectionOf(const Row &inbox)
+{
+    std::optional<qint64> from, until;
+    const QDate first = QDate::fromString(inbox.value(QStringLiteral("first_day")).toString(), QStringLiteral("yyyy-MM-dd"));
+    if (first.isValid())
+        from = analytics::firstSecondOf(first);
+    if (const auto on = instantSecond(inbox.value(QStringLiteral("enabled_at")).toString()); on && (!from || *on > *from))
+        from = on;
+    const QDate last = QDate::fromString(inbox.value(QStringLiteral("last_day")).toString(), QStringLiteral("yyyy-MM-dd"));
+    if (last.isValid() && !collectingNow(inbox))
+        until = analytics::firstSecondOf(last) + 86399;
+    if (!from && !until)
+        return {};
+    return {analytics::CollectionSpan{from.value_or(std::numeric_limits<qint64>::min()), until}};
+}
+
+} // namespace
+
+analytics::Collection analyticsCollectionOf(const Row &inbox)
+{
+    const QString text = inbox.value(QStringLiteral("collection")).toString();
+    if (text.isEmpty())
+        return earlierCollectionOf(inbox);
+    analytics::Collection out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+        out.append({instantSecond(v[QLatin1String("from")]).value_or(std::numeric_limits<qint64>::min()), instantSecond(v[QLatin1String("until")])});
+    return out;
+}
+
+void analyticsSwitchCollection(Api &api, qint64 inboxId)
+{
+    const auto row = api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {inboxId});
+    if (!row)
+        return;
+    analytics::Collection collection = analyticsCollectionOf(*row);
+    const bool open = collection.isEmpty() || !collection.last().until;
+    const bool collecting = collectingNow(*row);
+    if (collecting == open)
+        return;
+    const qint64 now = api.now().toSecsSinceEpoch();
+    if (!collecting) {
+        // Nothing that comes after this second arrives.
+        if (collection.isEmpty())
+            collection.append({std::numeric_limits<qint64>::min(), now});
+        else
+            collection.last().until = std::max(collection.last().from, now);
+    } else if (now <= *collection.last().until) {
+        collection.last().until.reset();  // on again within the second it ended: the same stretch
+    } else {
+        collection.append({now, std::nullopt});  // what comes from now on arrives
+    }
+    api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET collection = ? WHERE id = ?"), {collectionText(collection), inboxId});
+}
+
 analytics::AppShape analyticsShape(const Row &inbox)
 {
     analytics::AppShape s;
     s.inboxId = inbox.value(QStringLiteral("id")).toLongLong();
     s.sampleRate = inbox.value(QStringLiteral("sample_rate")).toDouble();
-    const QDate first = QDate::fromString(inbox.value(QStringLiteral("first_day")).toString(), QStringLiteral("yyyy-MM-dd"));
-    const QDate last = QDate::fromString(inbox.value(QStringLiteral("last_day")).toString(), QStringLiteral("yyyy-MM-dd"));
-    if (first.isValid())
-        s.firstDay = first;
-    if (last.isValid())
-        s.lastDay = last;
-    // Nothing arrives before analytics was turned on for the app: no install opens before then.
-    if (const QDateTime on = QDateTime::fromString(inbox.value(QStringLiteral("enabled_at")).toString(), Qt::ISODate).toUTC(); on.isValid()) {
-        if (!s.firstDay || on.date() > *s.firstDay)
-            s.firstDay = on.date();
-        if (on.date() == *s.firstDay)
-            s.firstSecond = on.time().msecsSinceStartOfDay() / 1000;
-    }
+    // Nothing arrives before analytics was turned on for the app, while it was off or paused, or
+    // after it ended.
+    s.collection = analyticsCollectionOf(inbox);
     s.noEvents = inbox.value(QStringLiteral("no_events")).toBool() || !inbox.value(QStringLiteral("holds_data")).toBool();
     for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
         s.erased.insert(id);
     s.platform = inbox.value(QStringLiteral("app_platform")).toString();
     s.name = inbox.value(QStringLiteral("app_name")).toString();
-    // Collection paused, analytics stopped for the app or turned off: the app's events stop on its
-    // last day (nothing is stored after it).
-    const auto off = [&](const char *key, bool offWhen) {
-        const QString name = QString::fromLatin1(key);
-        return inbox.contains(name) && inbox.value(name).toBool() == offWhen;
-    };
-    s.paused = off("accepting", false) || off("suspended", true) || off("enabled", false);
     return s;
 }
 
@@ -295,6 +383,7 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
     markOwnApp(api, trackedAppId);
     if (const auto existing = analyticsInboxOfTrackedApp(api, userId, trackedAppId)) {
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 1, holds_data = 1 WHERE id = ?"), {existing->value(QStringLiteral("id"))});
+        analyticsSwitchCollection(api, existing->value(QStringLiteral("id")).toLongLong());
         return existing->value(QStringLiteral("id")).toLongLong();
     }
     // Turned on now: its history starts here.
@@ -304,8 +393,8 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
     // feedback inboxes get.
     const std::optional<qint64> id = analyticsFeedbackInboxOf(api, userId, trackedAppId);
     const qint64 next = id ? *id : nextAppInboxId(api, 5001);
-    api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
-                  {next, userId, trackedAppId, now});
+    api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at, collection) VALUES(?, ?, ?, ?, ?)"),
+                  {next, userId, trackedAppId, now, collectionText({{api.now().toSecsSinceEpoch(), std::nullopt}})});
     // Its app key is its feedback inbox's: made with it.
     ensureAnalyticsFeedbackInbox(api, userId, next, trackedAppId);
     return next;
@@ -353,14 +442,15 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
     for (const Seed &s : seeds) {
         const qint64 appId = addApp(QString::fromLatin1(s.name), QString::fromLatin1(s.platform), QString::fromLatin1(s.storeId), true);
         const qint64 inbox = enableAnalytics(api, userId, appId);
-        // Enabled when its history starts: the first day it sent, or the first of the kept days.
+        // Enabled when its history starts: the first day it sent, or the first of the kept days;
+        // collecting from then to the end of the day it was paused, stopped or turned off.
         const QDate enabledOn = today.addDays(s.firstDayAgo >= 0 ? -s.firstDayAgo : 1 - analytics::kHistoryDays);
-        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ?, accepting = ?, suspended = ?, first_day = ?, last_day = ?,"
-                                     " no_events = ?, enabled = ?, enabled_at = ? WHERE id = ?"),
-                      {s.sampleRate, s.accepting ? 1 : 0, s.suspended ? 1 : 0,
-                       s.firstDayAgo >= 0 ? QVariant(today.addDays(-s.firstDayAgo).toString(Qt::ISODate)) : QVariant(),
-                       s.lastDayAgo >= 0 ? QVariant(today.addDays(-s.lastDayAgo).toString(Qt::ISODate)) : QVariant(), s.noEvents ? 1 : 0,
-                       s.enabled ? 1 : 0, QDateTime(enabledOn, QTime(0, 0), Qt::UTC).toString(Qt::ISODate), inbox});
+        const analytics::Collection collected =
+            analytics::collectionOfDays(enabledOn, s.lastDayAgo >= 0 ? std::optional<QDate>(today.addDays(-s.lastDayAgo)) : std::nullopt);
+        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ?, accepting = ?, suspended = ?, no_events = ?, enabled = ?,"
+                                     " enabled_at = ?, collection = ? WHERE id = ?"),
+                      {s.sampleRate, s.accepting ? 1 : 0, s.suspended ? 1 : 0, s.noEvents ? 1 : 0, s.enabled ? 1 : 0,
+                       QDateTime(enabledOn, QTime(0, 0), Qt::UTC).toString(Qt::ISODate), collectionText(collected), inbox});
     }
     const qint64 first = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {userId})->value(QStringLiteral("id")).toLongLong();
     api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, period_days, position) VALUES"

@@ -34,6 +34,13 @@ void ensureAnalyticsSchema(Api &api);
 QDate analyticsToday(Api &api);
 int analyticsNowSecond(Api &api);
 analytics::AppShape analyticsShape(const Row &inbox);
+// When the inbox collected, as its row keeps it (a row of an earlier version: from its first day
+// to its last).
+analytics::Collection analyticsCollectionOf(const Row &inbox);
+// Ends the inbox's stretch of collection now where its switches (analytics on, collection
+// accepted, not stopped) say it no longer collects, or starts one now where they say it collects
+// again; nothing where they agree with it. Every write of a switch calls it.
+void analyticsSwitchCollection(Api &api, qint64 inboxId);
 // Installs whose data the developer erased: the simulated history leaves them out from then on.
 // Ids are kept in lower case.
 void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId);

@@ -84,10 +84,11 @@ qint64 ownEventId(qint64 inboxId, const Install &in, int index)
 std::optional<QDateTime> firstEventAt(const analytics::AppShape &shape, const QDateTime &now)
 {
     const QDate today = now.date();
-    if (!shape.firstDay || *shape.firstDay <= today.addDays(-2))
-        return QDateTime(shape.firstDay.value_or(today.addDays(1 - analytics::kHistoryDays)), QTime(0, 0), Qt::UTC);
+    const std::optional<QDate> firstDay = analytics::collectionFirstDayOf(shape);
+    if (!firstDay || *firstDay <= today.addDays(-2))
+        return QDateTime(firstDay.value_or(today.addDays(1 - analytics::kHistoryDays)), QTime(0, 0), Qt::UTC);
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
-    for (QDate day = *shape.firstDay; day <= today; day = day.addDays(1)) {
+    for (QDate day = *firstDay; day <= today; day = day.addDays(1)) {
         std::optional<int> first;
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond))
             first = std::min(first.value_or(in.secondOfDay), in.secondOfDay);
@@ -98,9 +99,10 @@ std::optional<QDateTime> firstEventAt(const analytics::AppShape &shape, const QD
 }
 
 // The events the service refused over the last half hour, none before the app's first event
-// (`since`; none at all while it has sent nothing).
-QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state, const std::optional<QDateTime> &since)
+// (`since`; none at all while it has sent nothing) and none while its collection was off.
+QJsonArray rejectionsUpTo(const analytics::AppShape &shape, const QDateTime &now, const QString &state, const std::optional<QDateTime> &since)
 {
+    const qint64 inboxId = shape.inboxId;
     static const QStringList kReasons = {"invalid_event", "invalid_name", "invalid_props", "missing_step", "missing_screen",
                                          "name_limit", "step_limit", "debug_limit", "prop_dropped", "user_id_dropped",
                                          "user_prop_dropped", "user_props_dropped", "batch_too_large"};
@@ -118,7 +120,7 @@ QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &s
         for (int k = 0; k < count; ++k) {
             const quint64 q = usersMix(r + quint64(k));
             const QDateTime at = QDateTime::fromSecsSinceEpoch(m * 60 + qint64(q % 60), Qt::UTC);
-            if (at > now || !since || at < *since)
+            if (at > now || !since || at < *since || !analytics::collectsAt(shape.collection, at.toSecsSinceEpoch()))
                 continue;
             const QString reason = kReasons[int((quint64(m) * 3 + quint64(k)) % quint64(kReasons.size()))];
             QJsonObject o{{"at", isoOf(at)}, {"index", (q >> 8) % 5 == 0 ? -1 : qint64((q >> 12) % 6)}, {"reason", reason}};
@@ -215,7 +217,7 @@ Reply live(Api &api, const Call &, const Row &inbox)
     QJsonArray events;
     for (const LiveItem &item : items)
         events.append(liveEventJson(inboxId, item));
-    QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(inboxId, now, state, firstEventAt(shape, now))}};
+    QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(shape, now, state, firstEventAt(shape, now))}};
     // The app's last event, the header's: the newest listed here unless a quiet stream holds back
     // what arrived meanwhile.
     if (const auto last = analyticsLastArrivedAt(api, shape, analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api))))

@@ -407,26 +407,33 @@ private slots:
 
     // A stage after another counts a subset of it, unless it is optional (then the stage after
     // it is measured against the one above it): in the funnel and in each segment of a comparison
-    // by every dimension.
+    // by every dimension. An app's installs all come from its one store: a comparison by platform
+    // has no two sides to compare.
     void laterStagesCountSubsets_data()
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QStringList>("segments");
-        QTest::newRow("funnel") << "funnel" << QStringList{QString()};
+        QTest::addColumn<bool>("twoSides");
+        QTest::newRow("funnel") << "funnel" << QStringList{QString()} << true;
         for (const char *dimension : {"version", "variant", "platform", "country"})
             QTest::newRow(qPrintable(QStringLiteral("compare by %1").arg(QLatin1String(dimension))))
                 << QStringLiteral("compare?from=2023-12-01&to=2024-03-09&dimension=%1").arg(QLatin1String(dimension))
-                << QStringList{QStringLiteral("report.a"), QStringLiteral("report.b")};
+                << QStringList{QStringLiteral("report.a"), QStringLiteral("report.b")} << (QLatin1String(dimension) != QLatin1String("platform"));
     }
     void laterStagesCountSubsets()
     {
         QFETCH(QString, route);
         QFETCH(QStringList, segments);
+        QFETCH(bool, twoSides);
         AnalyticsFiguresEnv env;
         int compared = 0;
         for (const char *app : {"Trailhead", "Nightjar"}) {
             const QJsonObject answer = env.get(QStringLiteral("analytics/%1/%2").arg(env.inboxNamed(QString::fromLatin1(app))).arg(route));
-            // A comparison needs two values (Nightjar's installs all come from one platform).
+            if (!twoSides) {
+                QVERIFY2(!answer.contains(QStringLiteral("report")), app);
+                continue;
+            }
+            // A comparison needs two values.
             if (segments.first().startsWith(QLatin1String("report")) && !answer.contains(QStringLiteral("report")))
                 continue;
             ++compared;
@@ -452,7 +459,7 @@ private slots:
                 }
             }
         }
-        QVERIFY(compared > 0);
+        QVERIFY(compared > 0 || !twoSides);
     }
 
     // The Setup page lists the onboarding steps the funnel shows, under the keys the app's events
@@ -745,13 +752,13 @@ private slots:
         QVERIFY(purchases > 0);
     }
 
-    // Installs come from the store of the tracked app: an App Store app from iPhones, iPads and
-    // Macs, a Google Play app from Android.
+    // Installs come from the store of the tracked app alone: an App Store app from iPhones and
+    // iPads, a Mac App Store app from Macs, a Google Play app from Android.
     void installsComeFromTheAppsStore_data()
     {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QStringList>("platforms");
-        QTest::newRow("App Store") << "Trailhead" << QStringList{"ios", "mac"};
+        QTest::newRow("App Store") << "Trailhead" << QStringList{"ios"};
         QTest::newRow("Google Play") << "Tidepool" << QStringList{"android"};
         QTest::newRow("Mac App Store") << "Nightjar" << QStringList{"mac"};
     }

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 namespace journeysSim = standin::analytics;
@@ -87,7 +89,7 @@ void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
     QTest::addColumn<JourneyCase>("c");
     const QDate fixed(2024, 3, 10);
     const QDateTime clock = QDateTime::currentDateTimeUtc();
-    const journeysSim::AppShape full{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, {}};
+    const journeysSim::AppShape full{7, 1.0, {}, false, {}, {}, {}};
     QTest::newRow("every day, end of the day") << JourneyCase{full, fixed};
     QTest::newRow("every day, just after midnight") << JourneyCase{full, fixed, 60};
     QTest::newRow("every day, the real today") << JourneyCase{full, clock.date(), clock.time().msecsSinceStartOfDay() / 1000};
@@ -98,12 +100,17 @@ void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
     QTest::newRow("sampled") << JourneyCase{sampled, fixed, 43200};
     journeysSim::AppShape stopped = full;
     stopped.inboxId = 31;
-    stopped.lastDay = fixed.addDays(-12);
-    stopped.paused = true;
+    stopped.collection = journeysSim::collectionOfDays(std::nullopt, fixed.addDays(-12));
     QTest::newRow("stopped 12 days ago") << JourneyCase{stopped, fixed};
+    // Turned off one afternoon, on again a fortnight later one morning.
+    journeysSim::AppShape offAndOn = full;
+    offAndOn.inboxId = 38;
+    offAndOn.collection = {{std::numeric_limits<qint64>::min(), journeysSim::firstSecondOf(fixed.addDays(-20)) + 14 * 3600},
+                           {journeysSim::firstSecondOf(fixed.addDays(-6)) + 9 * 3600 + 1800, std::nullopt}};
+    QTest::newRow("off 14 days, on again") << JourneyCase{offAndOn, fixed, 61000};
     journeysSim::AppShape late = full;
     late.inboxId = 44;
-    late.firstDay = fixed.addDays(-12);
+    late.collection = journeysSim::collectionOfDays(fixed.addDays(-12), std::nullopt);
     late.platform = QStringLiteral("mac");
     QTest::newRow("started twelve days ago") << JourneyCase{late, fixed, 50000};
     journeysSim::AppShape erased = full;
@@ -178,13 +185,12 @@ void TestAnalyticsJourneys::keptDaysReadAsWorkedOutAgain()
     // One app three ways (as it is, with installs erased, paused since yesterday), read in turns at
     // times of the day going forward and back, on two todays.
     const QDate fixed(2024, 3, 10);
-    const journeysSim::AppShape full{9, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false, {}};
+    const journeysSim::AppShape full{9, 1.0, {}, false, {}, QStringLiteral("ios"), {}};
     journeysSim::AppShape erased = full;
     for (const journeysSim::Install &in : journeysSim::installsOn(full, fixed.addDays(-2), fixed, 86399).mid(2, 5))
         erased.erased.insert(journeysSim::installIdText(in));
     journeysSim::AppShape paused = full;
-    paused.lastDay = fixed.addDays(-1);
-    paused.paused = true;
+    paused.collection = journeysSim::collectionOfDays(std::nullopt, fixed.addDays(-1));
     const QList<int> nows = {60, 3600, 3601, 29000, 52000, 52001, 86399, 40000, 61};
     int changed = 0, days = 0;
     for (const QDate &today : {fixed, fixed.addDays(1)}) {
@@ -212,7 +218,7 @@ void TestAnalyticsJourneys::keptDayReadAtAnotherTodayIsThatTodays()
     // lie within the seconds the kept day reads the same for at its own today: each read is what
     // its own today works out, not the day kept for another.
     const QDate fixed(2024, 3, 10);
-    const journeysSim::AppShape app{77, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false, {}};
+    const journeysSim::AppShape app{77, 1.0, {}, false, {}, QStringLiteral("ios"), {}};
     int reads = 0, otherThanKept = 0;
     for (const int now : {86399 - 3600, 43200}) {
         for (QDate day = fixed.addDays(-20); day <= fixed; day = day.addDays(1)) {

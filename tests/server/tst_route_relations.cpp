@@ -26,7 +26,11 @@
 //   - the account's own apps are one set: every app of the analytics home and of a feedback inbox
 //     is a tracked app of its own, and a page's panels show the app's ownership;
 //   - the analytics home offers an app once: its available page, its recent apps and its apps
-//     with analytics share none, page by page.
+//     with analytics share none, page by page;
+//   - an install's platform is its app's store, wherever one shows: the filter options, the
+//     installs list and pages (an App Store install on an iPhone or an iPad, a Mac App Store one
+//     on a Mac), Live's events, the platform comparison, a report filtered to another store
+//     (which holds none).
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -855,6 +859,58 @@ Violations ownAppsAreOneSet(RouteWalk &walk)
     return out;
 }
 
+Violations anInstallsPlatformIsItsApps(RouteWalk &walk)
+{
+    Violations out;
+    QHash<QString, QString> platformOf;  // a tracked app's store, by "platform|store id"
+    for (const QJsonValue &t : walk.trackedApps())
+        platformOf.insert(t[QLatin1String("platform")].toString() + QLatin1Char('|') + t[QLatin1String("store_id")].toString(), t[QLatin1String("platform")].toString());
+    const QString period = walk.periodQuery();
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QString base = QStringLiteral("analytics/%1/").arg(inbox);
+        const QString label = QStringLiteral("%1 (%2)").arg(appName(a.toObject()), text(a[QLatin1String("platform")]));
+        const auto store = platformOf.constFind(a[QLatin1String("platform")].toString() + QLatin1Char('|') + a[QLatin1String("store_id")].toString());
+        if (store == platformOf.constEnd()) {
+            out << QStringLiteral("%1: no tracked app of its store id %2").arg(label, text(a[QLatin1String("store_id")]));
+            continue;
+        }
+        const auto ofTheApp = [&](const QString &where, const QJsonValue &platform) {
+            if (platform.toString() != *store)
+                out << QStringLiteral("%1: %2 is %3, the app is on %4").arg(label, where, text(platform), *store);
+        };
+        for (const QJsonValue &o : walk.get(base + QStringLiteral("options?") + period)[QLatin1String("filters")][QLatin1String("platforms")].toArray())
+            ofTheApp(QStringLiteral("a platform of the filter options"), o[QLatin1String("value")]);
+        const QJsonArray installs = walk.get(base + QStringLiteral("installs"))[QLatin1String("installs")].toArray();
+        for (const QJsonValue &r : installs)
+            ofTheApp(QStringLiteral("install %1 of the list").arg(r[QLatin1String("install_id_short")].toString()), r[QLatin1String("platform")]);
+        // An App Store install runs on an iPhone or an iPad, a Mac App Store one on a Mac.
+        const QStringList devices = *store == QLatin1String("ios") ? QStringList{QStringLiteral("iPhone"), QStringLiteral("iPad")}
+                                    : *store == QLatin1String("mac") ? QStringList{QStringLiteral("Mac")} : QStringList();
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, installs.size()); ++i) {
+            const qint64 row = installs[i][QLatin1String("id")].toInteger();
+            const QJsonObject header = walk.get(base + QStringLiteral("installs/%1").arg(row))[QLatin1String("header")].toObject();
+            ofTheApp(QStringLiteral("install page %1").arg(row), header[QLatin1String("platform")]);
+            const QString device = header[QLatin1String("device_model")].toString();
+            if (!devices.isEmpty() && std::none_of(devices.cbegin(), devices.cend(), [&](const QString &d) { return device.startsWith(d); }))
+                out << QStringLiteral("%1: install page %2 runs on %3, the app is on %4").arg(label).arg(row).arg(device, *store);
+        }
+        for (const QJsonValue &e : walk.get(base + QStringLiteral("live"))[QLatin1String("events")].toArray())
+            if (e[QLatin1String("install")].isString())
+                ofTheApp(QStringLiteral("Live's event %1 of install %2").arg(text(e[QLatin1String("id")]), e[QLatin1String("install")].toString()), e[QLatin1String("platform")]);
+        const QJsonObject compare = walk.get(base + QStringLiteral("compare?dimension=platform&") + period);
+        for (const char *side : {"a", "b"})
+            if (compare[QLatin1String(side)].isString())
+                ofTheApp(QStringLiteral("the platform comparison's side %1").arg(QLatin1String(side)), compare[QLatin1String(side)]);
+        // A report filtered to another store holds none of the app's installs.
+        for (const QString &other : {QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("mac")})
+            if (other != *store)
+                if (const double n = walk.get(base + QStringLiteral("funnel?platform=%1&").arg(other) + period)[QLatin1String("cohort")][QLatin1String("installs")].toDouble(); n != 0)
+                    out << QStringLiteral("%1: the funnel filtered to %2 counts %3 installs").arg(label, other).arg(n);
+    }
+    return out;
+}
+
 Violations everyRouteAnswers(RouteWalk &walk)
 {
     Violations out;
@@ -929,6 +985,7 @@ const QList<RelationRow> &relations()
         {"the home's figures are the reports'", homeFiguresAreTheReports},
         {"the account's own apps are one set", ownAppsAreOneSet},
         {"the analytics home offers an app once", theHomeOffersAnAppOnce},
+        {"an install's platform is its app's", anInstallsPlatformIsItsApps},
     };
     return table;
 }

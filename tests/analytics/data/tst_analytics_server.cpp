@@ -44,7 +44,7 @@ private slots:
     void simulatorIsAPureFunctionOfInboxAndDay()
     {
         const QDate today(2024, 3, 10);
-        standin::analytics::AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, QStringLiteral("Trailhead")};
+        standin::analytics::AppShape app{7, 1.0, {}, false, {}, {}, QStringLiteral("Trailhead")};
         // A past day reads the same whatever today is: its installs, their versions and events.
         const auto sameInstalls = [](const QList<standin::analytics::Install> &a, const QList<standin::analytics::Install> &b) {
             if (a.size() != b.size())
