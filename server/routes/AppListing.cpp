@@ -96,7 +96,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         // The texts of its store page as the day's read found them, as the app's page reads them.
         const OwnListingState read = ownListingAt(api, app, listingReadAt(api, readToday));
         AppListing l;
-        l.title = name;
+        l.title = read.title;
         l.subtitle = read.secondLine;
         l.description = read.description;
         l.syncedAt = readToday;
@@ -122,9 +122,10 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     // Else the newest released version's keyword field, read with the app's page today.
     for (qint64 upload : ids)
         if (const auto field = releasedKeywordField(api, upload, country)) {
+            const OwnListingState read = ownListingAt(api, app, listingReadAt(api, readToday));
             AppListing l;
-            l.title = name;
-            l.subtitle = ownListingAt(api, app, listingReadAt(api, readToday)).secondLine;
+            l.title = read.title;
+            l.subtitle = read.secondLine;
             l.version = field->first;
             l.keywords = field->second;
             l.syncedAt = readToday;
@@ -134,7 +135,8 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     if (!tracked && country != text(app, "country"))
         return std::nullopt;
     // A made-up copy: the keywords imported from it, else a few plain words. Some copies are
-    // outdated (taken at an earlier daily read), with or without the store's title.
+    // outdated (taken at an earlier daily read), with or without the title the store page shows
+    // at its daily read.
     QStringList imported;
     for (const Row &k : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ? AND in_listing = 1 ORDER BY id"),
                                        {id, country}))
@@ -142,15 +144,18 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     const QString seed = QString::number(id) + country;
     const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
     AppListing l;
-    l.title = name;
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
     const QDate day = variant >= 2 ? staleSyncDay(seed, name, today) : today;
     l.stale = day < today;
     l.syncedAt = storeSyncedAtText(day);
-    // The subtitle the listing had when it was read.
-    l.subtitle = ownListingAt(api, app, listingReadAt(api, l.syncedAt)).secondLine;
-    if (variant == 3)
-        l.storeTitle = name + QStringLiteral(" Pro");
+    // The title and subtitle the listing had when it was read.
+    const OwnListingState read = ownListingAt(api, app, listingReadAt(api, l.syncedAt));
+    l.title = read.title;
+    l.subtitle = read.secondLine;
+    if (variant == 3) {
+        l.storeTitle = ownListingAt(api, app, listingReadAt(api, readToday)).title;
+        l.storeSyncedAt = readToday;
+    }
     return l;
 }
 

@@ -18,7 +18,8 @@ struct AppListing {
     std::optional<QString> subtitle;
     std::optional<QString> keywords;     // the keyword field as shipped; Google Play has none
     std::optional<QString> description;  // Google Play only
-    std::optional<QString> storeTitle;   // the store's title, when it differs from the listing's
+    std::optional<QString> storeTitle;   // the title the public store page shows
+    std::optional<QString> storeSyncedAt;  // when the store page behind it was read
     QString version;                     // the version whose keyword field this is, when read from one
     QString syncedAt;                    // when the stand-in read it (ISO date and time)
     bool stale = false;                  // an outdated copy

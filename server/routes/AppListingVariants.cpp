@@ -92,10 +92,11 @@ QJsonObject listingVariantsScreenshotsChange(const QString &site, const Row &app
 // The app's own listing changes of the days listed, newest day first in capture order, in the
 // markets of its variant, each a step of its field's chain (ListingHistory.h): the UK price
 // changes, the new subtitles (or short descriptions), its releases (on the days they came out)
-// with their notes and screenshots, and the new descriptions, captured late in the morning (the
-// newest of them a block of its own at the end, after the older ones). Its timeline lists them,
-// its App Store panel marks and measures them and its analytics funnel marks them; an app whose
-// variant captured no change has none. The timeline lists those from `from`, its first listed day.
+// with their notes and screenshots, its new titles, and the new descriptions, captured late in the
+// morning (the newest of them a block of its own at the end, after the older ones). Its timeline
+// lists them, its App Store panel marks and measures them and its analytics funnel marks them; an
+// app whose variant captured no change has none. The timeline lists those from `from`, its first
+// listed day, with the release and the title current then, on the days they came.
 QJsonArray ownChanges(Api &api, const Row &app, const QDate &from, ListingVariant variant)
 {
     if (variant == ListingVariant::quiet)
@@ -122,6 +123,9 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &from, ListingVarian
                                      change(QStringLiteral("release_notes"), ownReleaseNotesOf(app, before), ownReleaseNotesOf(app, release)),
                                      listingVariantsScreenshotsChange(api.siteAddress(), app, country, release.number)}));
     }
+    for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::title, from, until))
+        dated.append(item(changeId(id, int(OwnListingChange::title), c.number), name, icon, true, country, c,
+                          QJsonArray{change(QStringLiteral("title"), ownTitleAfter(app, c.number - 1), ownTitleAfter(app, c.number))}));
     QList<QJsonObject> descriptions;
     for (const ListingCapture &c : ownListingCaptures(name, OwnListingChange::description, from, until))
         descriptions.append(item(changeId(id, int(OwnListingChange::description), c.number), name, icon, true, country, c,
@@ -207,7 +211,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVaria
 }
 
 // A market's listing as it was at its last read (the daily read, or an outdated copy's earlier
-// one): the values the app's listing chains had then.
+// one): the values the app's listing chains had then, its name the store's title of the app.
 QJsonObject listing(Api &api, const Row &app, const QString &country, const QString &currency, std::optional<double> price, bool notOnMac)
 {
     const QString name = listingVariantsStr(app, "name");
@@ -216,7 +220,7 @@ QJsonObject listing(Api &api, const Row &app, const QString &country, const QStr
     const QString synced = read ? read->syncedAt : trackedAppSyncedAt(api, app);
     const OwnListingState then = ownListingAt(api, app, listingReadAt(api, synced));
     QJsonObject o{{QStringLiteral("country"), country},
-                  {QStringLiteral("name"), name},
+                  {QStringLiteral("name"), then.title},
                   {QStringLiteral("version"), then.release.version},
                   {QStringLiteral("genres"), QJsonArray::fromStringList(texts.genres)},
                   {QStringLiteral("description"), then.description},

@@ -78,6 +78,23 @@ StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, con
     t.subtitle = t.field.size() >= 2 ? QString(capitalised(t.field[0]) + QStringLiteral(" & ") + t.field[1])
                                      : QString(capitalised(subject) + QStringLiteral(" for every day"));
     t.earlierSubtitle = capitalised(subject) + QStringLiteral(", made simple");
+    // The store's title: the app's name and a tagline, in two wordings that fit the stores' limit
+    // where the name leaves room (else the name alone is one of them).
+    constexpr int titleLimit = 30;
+    QStringList titles;
+    const auto offer = [&titles](const QString &title) {
+        if (!titles.contains(title) && graphemeCount(title) <= titleLimit)
+            titles.append(title);
+    };
+    offer(name + QStringLiteral(" - ") + capitalised(subject));
+    if (t.field.size() >= 2)
+        offer(name + QStringLiteral(": ") + capitalised(t.field[1]));
+    offer(name + QStringLiteral(": ") + genre);
+    offer(name);
+    if (titles.size() < 2)
+        titles = QStringList{name + QStringLiteral(" - ") + capitalised(subject), name + QStringLiteral(": ") + genre};
+    t.title = titles[0];
+    t.earlierTitle = titles[1];
     t.reviewSubject = subject;
     return t;
 }

@@ -7,6 +7,9 @@
 // window of its own); its releases come out on the days of its release history. Where a release
 // would leave no change of a cycle a week of its own, the subtitle moves (and, where that is not
 // enough, the description comes sooner), so that every cycle has one (listingHistoryOwnLayoutOf).
+// Every second cycle, at the app's own phase, a new title comes on the day of the new description
+// (so no day changes that would not change anyway): the store's title goes back and forth between
+// two wordings of the app's name and a tagline, less often than the app releases.
 // The store's morning check reads every listing at 06:00 and captures a release then; the other
 // changes it captures during the check, at the app's own minutes past six, and a new description
 // late in the morning, hours after it.
@@ -155,6 +158,7 @@ const char *listingHistoryChangeName(OwnListingChange kind)
         return "price";
     case OwnListingChange::description:
         return "description";
+    case OwnListingChange::title:  // on a calendar of its own (listingHistoryTitleCapture)
     case OwnListingChange::release:
         break;
     }
@@ -169,6 +173,7 @@ ListingHistoryOffset listingHistoryChangeOffset(const QString &name, OwnListingC
     case OwnListingChange::description:
         return [name, cycle = listingHistoryOwnCycle(name)](qint64 n) { return listingHistoryOwnLayoutOf(name, cycle, n).description; };
     case OwnListingChange::gbPrice:
+    case OwnListingChange::title:
     case OwnListingChange::release:
         break;
     }
@@ -179,6 +184,38 @@ std::optional<qint64> listingHistoryLatestOwnChange(const QString &name, OwnList
 {
     return listingHistoryLatestCapture(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), at, name, QString::fromLatin1(listingHistoryChangeName(kind)),
                          kind == OwnListingChange::description);
+}
+
+// The title changes every second cycle of the app's own listing, at the app's own phase.
+constexpr int kListingHistoryTitleCycles = 2;
+
+qint64 listingHistoryTitlePhase(const QString &name)
+{
+    return stableInt({name, u"title-cycle"}, 0, kListingHistoryTitleCycles - 1);
+}
+
+// Title change `k`: on the day of the new description of its cycle, captured during the check.
+ListingCapture listingHistoryTitleCapture(const QString &name, const ListingHistoryCycle &c, qint64 k)
+{
+    const qint64 n = k * kListingHistoryTitleCycles + listingHistoryTitlePhase(name);
+    return ListingCapture{k, c.first.addDays(n * c.days + listingHistoryOwnLayoutOf(name, c, n).description),
+                          listingHistoryCaptureTime(name, QStringLiteral("title") + QString::number(k), false)};
+}
+
+// The number of the latest title change at or before `at`; none before the first.
+std::optional<qint64> listingHistoryLatestTitle(const QString &name, const QDateTime &at)
+{
+    const ListingHistoryCycle c = listingHistoryOwnCycle(name);
+    const qint64 since = c.first.daysTo(at.date());
+    if (since < 0)
+        return std::nullopt;
+    // The change of the cycle `at` falls in, or the one before when it is still to come; the
+    // change of an earlier cycle came before `at`.
+    const qint64 cycle = since / c.days, phase = listingHistoryTitlePhase(name);
+    qint64 k = cycle >= phase ? (cycle - phase) / kListingHistoryTitleCycles : -1;
+    if (k >= 0 && listingHistoryTitleCapture(name, c, k).at() > at)
+        --k;
+    return k >= 0 ? std::optional<qint64>(k) : std::nullopt;
 }
 
 // A release is captured at the morning's read of the day it came out.
@@ -207,6 +244,19 @@ QString ListingCapture::timeText() const
 
 QList<ListingCapture> ownListingCaptures(const QString &name, OwnListingChange kind, const QDate &from, const QDateTime &until)
 {
+    if (kind == OwnListingChange::title) {
+        // From the title current when `from` began, on the day it came.
+        QList<ListingCapture> out;
+        const ListingHistoryCycle c = listingHistoryOwnCycle(name);
+        for (qint64 k = listingHistoryLatestTitle(name, QDateTime(from, QTime(0, 0), Qt::UTC).addMSecs(-1)).value_or(0);; ++k) {
+            const ListingCapture capture = listingHistoryTitleCapture(name, c, k);
+            if (capture.day > until.date())
+                break;
+            if (capture.at() <= until)
+                out.append(capture);
+        }
+        return out;
+    }
     if (kind != OwnListingChange::release)
         return listingHistoryCycleCaptures(listingHistoryOwnCycle(name), listingHistoryChangeOffset(name, kind), from, until, name, QString::fromLatin1(listingHistoryChangeName(kind)),
                              kind == OwnListingChange::description);
@@ -231,6 +281,12 @@ QString ownDescriptionAfter(const Row &app, qint64 n)
 {
     const StoreAppTexts texts = listingHistoryTexts(app);
     return listingHistoryAlternating(n, texts.description, texts.earlierDescription);
+}
+
+QString ownTitleAfter(const Row &app, qint64 n)
+{
+    const StoreAppTexts texts = listingHistoryTexts(app);
+    return listingHistoryAlternating(n, texts.title, texts.earlierTitle);
 }
 
 double ownGbPriceAfter(qint64 n)
@@ -271,6 +327,7 @@ OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at)
         s.screenshots = ownScreenshotsAfter(0);
         s.description = ownDescriptionAfter(app, 0);
         s.secondLine = ownSecondLineAfter(app, 0);
+        s.title = ownTitleAfter(app, 0);
         s.gbPrice = ownGbPriceAfter(0);
         return s;
     }
@@ -278,6 +335,7 @@ OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at)
     s.screenshots = ownScreenshotsAfter(s.release.number);
     s.description = ownDescriptionAfter(app, after(OwnListingChange::description));
     s.secondLine = ownSecondLineAfter(app, after(OwnListingChange::secondLine));
+    s.title = ownTitleAfter(app, listingHistoryLatestTitle(name, at).value_or(-1));
     s.gbPrice = ownGbPriceAfter(after(OwnListingChange::gbPrice));
     return s;
 }

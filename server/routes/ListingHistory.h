@@ -4,8 +4,10 @@
 // field's chain: it starts from the value the change before it left, and it never sets the value
 // the field already has. A listing read at an instant shows the values its chain had then, so the
 // timeline (metadata_changes), the market listings, the page's own listing and the optimizer's
-// live copy tell one story. Every value is a function of the app, its listing variant and the
-// instant alone, so a past change keeps its day and its values whatever today is.
+// live copy tell one story. The store's title of the app is such a chain (its name and a tagline,
+// shown by the market listings and the live copy), while the app's name stays its name on every
+// route. Every value is a function of the app, its listing variant and the instant alone, so a
+// past change keeps its day and its values whatever today is.
 #include "core/Api.h"
 #include "routes/AppReleases.h"
 
@@ -38,11 +40,12 @@ enum class OwnListingChange {
     gbPrice = 2,     // the price in the United Kingdom
     release = 6,     // a new version with its notes and screenshots
     description = 7, // a new description, captured late in the morning
+    title = 8,       // a new title (the app's name and a tagline), on the day of a new description
 };
 
 // The captures of a kind of the app's own changes from `from` (a day) through `until` (an
-// instant), oldest first; releases: each release current on some day from `from` on, on the day
-// it came out.
+// instant), oldest first; releases and titles: each one current on some day from `from` on, on
+// the day it came out.
 QList<ListingCapture> ownListingCaptures(const QString &name, OwnListingChange kind, const QDate &from, const QDateTime &until);
 
 // The app's own listing as it stood at an instant: what its chains had then. An app whose listing
@@ -54,6 +57,7 @@ struct OwnListingState {
     int screenshots = 0;
     QString description;
     QString secondLine;   // subtitle (App Store) or short description (Google Play)
+    QString title;        // the store's title of the app: its name and a tagline
     double gbPrice = 0;
 };
 OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at);
@@ -61,6 +65,7 @@ OwnListingState ownListingAt(Api &api, const Row &app, const QDateTime &at);
 // release's number for the release's fields); the value before it is that of number n - 1.
 QString ownSecondLineAfter(const Row &app, qint64 n);
 QString ownDescriptionAfter(const Row &app, qint64 n);
+QString ownTitleAfter(const Row &app, qint64 n);
 double ownGbPriceAfter(qint64 n);
 int ownScreenshotsAfter(qint64 release);
 QString ownReleaseNotesOf(const Row &app, const AppRelease &release);

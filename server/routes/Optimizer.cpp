@@ -305,6 +305,8 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, const QString 
         o.insert("stale", l->stale);
     if (l->storeTitle)
         o.insert("store_title", *l->storeTitle);
+    if (l->storeSyncedAt)
+        o.insert("store_synced_at", *l->storeSyncedAt);
     return o;
 }
 

@@ -103,8 +103,9 @@ void insertStoreRating(QJsonObject &app, const QString &name, const QString &cou
 
 // The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
 // keywords the catalogue knows it for, else its name): its genres, two wordings each of its
-// description, Google Play short description and App Store subtitle (a listing's changes go from
-// one to the other, ListingHistory.h), and what its reviewers write about. The page's listing, its
+// description, Google Play short description, App Store subtitle and store title (its name and a
+// tagline; a listing's changes go from one to the other, ListingHistory.h), and what its
+// reviewers write about. The page's listing, its
 // market listings, its change timeline and its reviews all read them.
 struct StoreAppTexts {
     QStringList field;
@@ -115,6 +116,8 @@ struct StoreAppTexts {
     QString earlierShortDescription;
     QString subtitle;  // the App Store listing's line beneath the title
     QString earlierSubtitle;
+    QString title;  // the store's title: the app's name and a tagline
+    QString earlierTitle;
     QString reviewSubject;
 };
 StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, const QString &name);
@@ -152,7 +155,7 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
 // screenshot changes show them.
 QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country, int count);
 // The days an app's timeline lists: the changes of the last 40 days before today captured by now
-// (and the release current at their start, on the day it came out).
+// (and the release and the store title current at their start, on the days they came).
 inline constexpr int kListedChangeDays = 40;
 inline QDate firstListedChangeDay(const QDate &today)
 {

@@ -351,9 +351,9 @@ private slots:
     }
 
     // On any today the page's listing changes of the last weeks hold a change of every field the
-    // app's own listing changes (its title is its name, which stays), and its impacts every state
-    // the card draws: a window still filling, a complete one and a complete one another change
-    // landed in.
+    // app's own listing changes (its store title too, which changes less often than it releases),
+    // and its impacts every state the card draws: a window still filling, a complete one and a
+    // complete one another change landed in.
     void everyTodayShowsEveryChangeState()
     {
         Env env;
@@ -363,8 +363,9 @@ private slots:
             standin::setPanelVariant(api, env.appId, standin::PanelVariant::full);
             standin::setListingVariant(api, env.appId, standin::ListingVariant::ownOnly);
         }
-        const QSet<QString> fields = {QStringLiteral("price"), QStringLiteral("subtitle"), QStringLiteral("version"), QStringLiteral("release_notes"),
-                                      QStringLiteral("screenshots"), QStringLiteral("description")};
+        const QSet<QString> fields = {QStringLiteral("title"),       QStringLiteral("price"),       QStringLiteral("subtitle"),
+                                      QStringLiteral("version"),     QStringLiteral("release_notes"), QStringLiteral("screenshots"),
+                                      QStringLiteral("description")};
         QStringList missing;
         for (QDate today(2026, 6, 12); today <= QDate(2026, 12, 28); today = today.addDays(1)) {
             env.server.server().api().setSetting(QStringLiteral("analytics.today"), today.toString(Qt::ISODate));

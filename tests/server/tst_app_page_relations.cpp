@@ -13,8 +13,12 @@
 //   - a listing's history is a chain: each change of a field in a market starts from what the
 //     change before it left, and none sets the value the field already had;
 //   - a listing shows what it was at its read: the page's own listing, each market listing and
-//     the optimizer's live copy show, of every field their market's timeline changes, what the
-//     newest change captured by their read left, and what the first change after it starts from;
+//     the optimizer's live copy (and the store's title beside an outdated one) show, of every
+//     field their market's timeline changes, what the newest change captured by their read left,
+//     and what the first change after it starts from; the title among them;
+//   - a store title carries the app's name: the market listings, the title changes and the
+//     optimizer's copies show its name and a tagline, while the index, the page and the timeline
+//     name the app by its name, and a timeline with changes of the app's own lists its title;
 //   - an app's texts are its own: its description names what it is for, its reviews are not
 //     another app's word for word, and a review's stars and title tell one story;
 //   - an app has one release history: its page's version, its timeline's release, its market
@@ -612,12 +616,14 @@ QJsonValue listedValue(const QJsonObject &listing, const QString &field)
 }
 
 // A listing read at `read` against the app's own changes of its market: it shows what the newest
-// change captured by then left, and what the first one after it started from.
-void listingAgreesAtItsRead(const AppPage &p, const QString &what, const QJsonObject &listing, const QString &country, Violations &out)
+// change captured by then left, and what the first one after it started from. Gives the fields
+// it held against a change.
+QStringList listingAgreesAtItsRead(const AppPage &p, const QString &what, const QJsonObject &listing, const QString &country, Violations &out)
 {
+    QStringList held;
     const QDateTime read = QDateTime::fromString(listing[QLatin1String("synced_at")].toString(), Qt::ISODate).toUTC();
     if (!read.isValid())
-        return;
+        return held;
     const QMap<QString, QList<CapturedChange>> chains = fieldChains(p.page);
     const QString own = QStringLiteral("%1 | %2 | ").arg(appName(p.page), country);
     for (auto it = chains.cbegin(); it != chains.cend(); ++it) {
@@ -633,6 +639,8 @@ void listingAgreesAtItsRead(const AppPage &p, const QString &what, const QJsonOb
                 before = c;
             else if (!after)
                 after = c;
+        if (before || after)
+            held << field;
         if (before && before->change[QLatin1String("to")] != shown)
             out << QStringLiteral("%1: %2 read %3 shows %4 %5, the change of %6 left %7")
                        .arg(p.where, what, read.toString(Qt::ISODate), field, compact(shown), before->at.toString(Qt::ISODate), compact(before->change[QLatin1String("to")]));
@@ -640,19 +648,24 @@ void listingAgreesAtItsRead(const AppPage &p, const QString &what, const QJsonOb
             out << QStringLiteral("%1: %2 read %3 shows %4 %5, the change of %6 (after the read) starts from %7")
                        .arg(p.where, what, read.toString(Qt::ISODate), field, compact(shown), after->at.toString(Qt::ISODate), compact(after->change[QLatin1String("from")]));
     }
+    return held;
 }
 
 Violations aListingShowsWhatItWasAtItsRead(RouteWalk &walk)
 {
     Violations out;
-    int listings = 0;
+    int listings = 0, titles = 0;
     for (const AppPage &p : appPages(walk)) {
         const QJsonObject app = p.page[QLatin1String("tracked_app")].toObject();
-        listingAgreesAtItsRead(p, QStringLiteral("the page's listing"), app, app[QLatin1String("country")].toString(), out);
+        // The page's own listing shows no title: the name it carries is the app's.
+        QJsonObject own = app;
+        own.remove(QStringLiteral("name"));
+        listingAgreesAtItsRead(p, QStringLiteral("the page's listing"), own, app[QLatin1String("country")].toString(), out);
         for (const QJsonValue &l : p.page[QLatin1String("market_listings")].toArray()) {
             ++listings;
-            listingAgreesAtItsRead(p, QStringLiteral("the %1 listing").arg(l[QLatin1String("country")].toString()), l.toObject(),
-                                   l[QLatin1String("country")].toString(), out);
+            titles += listingAgreesAtItsRead(p, QStringLiteral("the %1 listing").arg(l[QLatin1String("country")].toString()), l.toObject(),
+                                             l[QLatin1String("country")].toString(), out)
+                          .contains(QStringLiteral("title"));
         }
         // The optimizer's live copy of its own storefront: its subtitle is the listing's second
         // line (a Google Play app's short description, with its description).
@@ -664,10 +677,65 @@ Violations aListingShowsWhatItWasAtItsRead(RouteWalk &walk)
                          {play ? QStringLiteral("short_description") : QStringLiteral("subtitle"), live[QLatin1String("subtitle")]}};
         if (play)
             copy.insert(QStringLiteral("description"), live[QLatin1String("description")]);
-        listingAgreesAtItsRead(p, QStringLiteral("the optimizer's live copy"), copy, app[QLatin1String("country")].toString(), out);
+        titles += listingAgreesAtItsRead(p, QStringLiteral("the optimizer's live copy"), copy, app[QLatin1String("country")].toString(), out)
+                      .contains(QStringLiteral("title"));
+        // Beside an outdated copy, the title the store page showed at its own read.
+        if (live.contains(QLatin1String("store_title")))
+            titles += listingAgreesAtItsRead(p, QStringLiteral("the optimizer's store title"),
+                                             QJsonObject{{QStringLiteral("synced_at"), live[QLatin1String("store_synced_at")]},
+                                                         {QStringLiteral("name"), live[QLatin1String("store_title")]}},
+                                             app[QLatin1String("country")].toString(), out)
+                          .contains(QStringLiteral("title"));
     }
     if (listings < 30)
         out << QStringLiteral("only %1 market listings").arg(listings);
+    if (titles < 10)
+        out << QStringLiteral("only %1 listings show a title their timeline changes").arg(titles);
+    return out;
+}
+
+// The store's title of an app is its name and a tagline wherever a listing shows it (its market
+// listings, its timeline's title changes, the optimizer's live copy and the store's title beside
+// an outdated one), while its name is the app's own in the apps index, on its page and in its
+// timeline; a timeline that lists changes of the app's own listing lists the title it had then.
+Violations titlesCarryTheAppsName(RouteWalk &walk)
+{
+    Violations out;
+    int changed = 0;
+    for (const AppPage &p : appPages(walk)) {
+        const QString name = appName(p.page);
+        if (p.listed[QLatin1String("name")].toString() != name)
+            out << QStringLiteral("%1: named %2 in the apps index").arg(p.where, compact(p.listed[QLatin1String("name")]));
+        QList<std::pair<QString, QJsonValue>> titles;  // where, the title shown
+        for (const QJsonValue &l : p.page[QLatin1String("market_listings")].toArray())
+            titles.append({QStringLiteral("the %1 listing's name").arg(l[QLatin1String("country")].toString()), l[QLatin1String("name")]});
+        bool own = false, titleChanged = false;
+        for (const QJsonValue &item : p.page[QLatin1String("metadata_changes")].toArray()) {
+            if (!item[QLatin1String("is_self")].toBool())
+                continue;
+            own = true;
+            if (item[QLatin1String("app_name")].toString() != name)
+                out << QStringLiteral("%1: a change of its own listing names the app %2").arg(p.where, compact(item[QLatin1String("app_name")]));
+            for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+                if (c[QLatin1String("field")].toString() == QLatin1String("title")) {
+                    titleChanged = true;
+                    for (const char *side : {"from", "to"})
+                        titles.append({QStringLiteral("the title change of %1 %2").arg(item[QLatin1String("date")].toString(), QLatin1String(side)), c[QLatin1String(side)]});
+                }
+        }
+        changed += titleChanged;
+        if (own && !titleChanged)
+            out << QStringLiteral("%1: its timeline lists changes of its own listing but not its title").arg(p.where);
+        const QJsonObject live = walk.get(QStringLiteral("apps/%1/optimize").arg(p.listed[QLatin1String("id")].toInteger()))[QLatin1String("live")].toObject();
+        for (const char *key : {"title", "store_title"})
+            if (live.contains(QLatin1String(key)))
+                titles.append({QStringLiteral("the optimizer's live %1").arg(QLatin1String(key)), live[QLatin1String(key)]});
+        for (const auto &[where, title] : std::as_const(titles))
+            if (!title.isString() || !title.toString().startsWith(name) || title.toString().size() > 30)
+                out << QStringLiteral("%1: %2 is %3, not its name and a tagline of at most 30 characters").arg(p.where, where, compact(title));
+    }
+    if (changed < 3)
+        out << QStringLiteral("only %1 timelines change a title").arg(changed);
     return out;
 }
 
@@ -840,6 +908,8 @@ private slots:
     void aListingsHistoryIsAChain() { holds(app_page_relations::listingHistoryIsAChain); }
     void aListingShowsWhatItWasAtItsRead_data() { testsupport::bothDaysRows(); }
     void aListingShowsWhatItWasAtItsRead() { holds(app_page_relations::aListingShowsWhatItWasAtItsRead); }
+    void aTitleCarriesTheAppsName_data() { testsupport::bothDaysRows(); }
+    void aTitleCarriesTheAppsName() { holds(app_page_relations::titlesCarryTheAppsName); }
     void buildsRiseWithVersions_data() { testsupport::bothDaysRows(); }
     void buildsRiseWithVersions() { holds(app_page_relations::buildsRiseWithVersions); }
     void aNewInstallOpensTheCurrentVersion_data() { testsupport::bothDaysRows(); }
