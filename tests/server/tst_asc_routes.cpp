@@ -106,9 +106,15 @@ struct Team {
         std::lock_guard guard(api().lock());
         return standin::ascMakeKey(api(), role);
     }
+    // The stand-in's now, which its token check reads.
+    qint64 standInNow()
+    {
+        std::lock_guard guard(api().lock());
+        return api().nowSecs();
+    }
     QString goodToken(const std::pair<QString, QString> &k)
     {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 now = standInNow();
         return token(k.second, {{"alg", "ES256"}, {"kid", k.first}, {"typ", "JWT"}},
                      {{"aud", "appstoreconnect-v1"}, {"exp", now + 1200}, {"iat", now}, {"iss", issuer}});
     }
@@ -157,7 +163,7 @@ private slots:
         QFETCH(int, status);
         Team team;
         const auto k = team.key(QStringLiteral("admin"));
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 now = team.standInNow();
         QJsonObject header{{"alg", "ES256"}, {"kid", k.first}, {"typ", "JWT"}};
         QJsonObject claims{{"aud", "appstoreconnect-v1"}, {"exp", now + 1200}, {"iat", now}, {"iss", team.issuer}};
         if (change == QLatin1String("alg"))

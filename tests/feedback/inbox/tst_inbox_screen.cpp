@@ -142,7 +142,7 @@ private slots:
             QM_VERIFY_LAYOUT(grid->viewer());
             QTRY_VERIFY(grid->viewer()->hasImage());
             QVERIFY(testsupport::saveInBothAppearances(*grid->viewer(), QStringLiteral("feedback-image-viewer")));
-            thread->setNow(QDateTime::currentDateTimeUtc().addDays(3));
+            thread->setNow(platform::now().addDays(3));
             QVERIFY(grid->viewer());
             QCOMPARE(thread->attachmentGrids().front(), grid);
             grid->viewer()->close();
@@ -359,7 +359,7 @@ private slots:
         {
             std::lock_guard guard(s.env.api().lock());
             s.env.api().db().exec(QStringLiteral("UPDATE fb_threads SET last_message_at = ? WHERE id = (SELECT id FROM fb_threads WHERE status = 'open' ORDER BY last_message_at LIMIT 1)"),
-                                  {QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+                                  {s.env.api().now().toString(Qt::ISODate)});
         }
         testsupport::run(s.env.model->pollList());
         QVERIFY(s.env.model->hasNewer());
