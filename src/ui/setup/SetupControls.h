@@ -318,9 +318,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
+    QRectF boxRect() const;
     QString m_symbol;
     qreal m_symbolSize = 0;
 };
