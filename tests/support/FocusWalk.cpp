@@ -1,9 +1,11 @@
 #include "support/FocusWalk.h"
 
 #include "support/AppearanceShots.h"
+#include "support/RingReading.h"
 #include "support/Settle.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -110,6 +112,17 @@ QRect focusJudgedArea(QWidget *window, QWidget *stop)
 {
     const int margin = editedTextArea(window, stop).isEmpty() ? 4 : 16;
     return QRect(stop->mapTo(window, QPoint(0, 0)), stop->size()).adjusted(-margin, -margin, margin, margin).intersected(window->rect());
+}
+
+// Where `stop`'s surroundings show in `window`: the window, clipped by every page between them
+// that scrolls (a ring round a stop at a page's edge is cut there).
+QRect shownPart(QWidget *window, QWidget *stop)
+{
+    QRect shown = window->rect();
+    for (QWidget *up = stop->parentWidget(); up && up != window; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up); scroll && scroll->viewport()->isAncestorOf(stop))
+            shown &= QRect(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+    return shown;
 }
 
 // How much of `stop`, just focused, is hidden past the edge of a page it scrolls in or of its
@@ -251,6 +264,33 @@ QString notAControl(QWidget *widget, QAccessibleInterface *iface)
     return QStringLiteral("announced as role 0x%1, not a control that acts: a stop is a control, or not a stop").arg(int(iface->role()), 0, 16);
 }
 
+// Whether `widget` shows its focus by the kit's ring: a control that acts (a button, a check box,
+// a tab, a link, a drop-down, a text's links, a row of captions), not a field, whose frame is
+// ringed, nor a list or a table, whose current row is painted.
+bool isRingedControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    if (qobject_cast<QHeaderView *>(widget))
+        return true;
+    if (qobject_cast<QAbstractItemView *>(widget))
+        return false;
+    switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::StaticText:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
 QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
 {
@@ -388,15 +428,32 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
     const QRect area = focusJudgedArea(window, widget);
     const QImage focused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
+    // Where the ring goes round: the part the keyboard is on (a lit link, a caption), else all of it.
+    QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (QAccessibleInterface *inside = iface->focusChild(); inside && inside->rect().isValid())
+        part = QRect(window->mapFromGlobal(inside->rect().topLeft()), inside->rect().size());
     widget->clearFocus();
     testsupport::deliverPostedEvents();
     const QImage unfocused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
+    const bool ringed = isRingedControl(widget, iface) && editedTextArea(window, widget).isEmpty();
+    const QImage absent = ringed ? withoutControl(window, widget, area) : QImage();
     widget->setFocus(Qt::TabFocusReason);
     testsupport::deliverPostedEvents();
     if (!widget->hasFocus())
         return QStringLiteral("does not take the focus back");
     if (focused == unfocused)
         return QStringLiteral("draws no focus");
+    // A control (not a field, whose frame is ringed, nor a list or table, whose current row is
+    // painted) is ringed all round what it draws, at 3:1, and the ring keeps off its fill and its
+    // letters. A table's captions are judged by the ring round the caption the keyboard is on,
+    // which lies within the row of captions, so only by its keeping off their letters.
+    if (ringed && !absent.isNull()) {
+        const QRect box = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).translated(-area.topLeft());
+        const RingReading ring = readRing(absent, unfocused, focused, box, part.translated(-area.topLeft()));
+        const bool captions = qobject_cast<QHeaderView *>(widget);
+        if (const QString fault = ringFault(ring, shownPart(window, widget).translated(-area.topLeft()), !captions); !fault.isEmpty())
+            return fault;
+    }
     return {};
 }
 

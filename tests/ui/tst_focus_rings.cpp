@@ -23,10 +23,10 @@
 #include "ui/lux/LuxButton.h"
 #include "ui/setup/SetupControls.h"
 #include "ui/table/DataTableView.h"
+#include "support/RingReading.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractTableModel>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QTest>
 
@@ -44,49 +44,6 @@ struct RingSample {
     QColor page;
     QWidget *placed = nullptr;
 };
-
-struct RingReading {
-    int strong = 0;       // pixels that differ from the unfocused picture by 3:1 or more
-    int perimeter = 0;    // the perimeter of what the part draws
-    QRect drawn;          // what the part draws (its fill, else its letters)
-    QRect changed;        // the box every changed pixel lies in
-    int overdrawn = 0;    // pixels the control draws itself that focus changed
-    QPoint firstOverdrawn;
-};
-
-// `control` and `part` in the pictures' coordinates; `absent` is the picture with the control
-// drawing nothing (what it stands on, and its neighbours).
-RingReading readRing(const QImage &absent, const QImage &plain, const QImage &focused, const QRect &control, const QRect &part)
-{
-    RingReading out;
-    // Round the control: what its focus changes further off (the rows under a table's
-    // captions) is no part of its ring.
-    const QRect near = control.adjusted(-8, -8, 8, 8).intersected(plain.rect());
-    for (int y = near.top(); y <= near.bottom(); ++y) {
-        for (int x = near.left(); x <= near.right(); ++x) {
-            const QColor a = plain.pixelColor(x, y);
-            const QColor b = focused.pixelColor(x, y);
-            // What the control draws itself: its fill, its border, its letters.
-            const bool own = control.contains(x, y) && Theme::contrastRatio(a, absent.pixelColor(x, y)) >= 1.1;
-            if (own && part.contains(x, y))
-                out.drawn |= QRect(x, y, 1, 1);
-            if (a == b)
-                continue;
-            out.changed |= QRect(x, y, 1, 1);
-            if (Theme::contrastRatio(a, b) >= 3.0)
-                ++out.strong;
-            // A pixel of the control's own that focus plainly recoloured: the ring lies over
-            // what the control draws.
-            if (own && Theme::contrastRatio(a, b) >= 1.5) {
-                if (out.overdrawn == 0)
-                    out.firstOverdrawn = QPoint(x, y);
-                ++out.overdrawn;
-            }
-        }
-    }
-    out.perimeter = 2 * (out.drawn.width() + out.drawn.height());
-    return out;
-}
 
 // A table of two columns: the select-all box and a sortable caption whose cells trail, as wide
 // as its column.
@@ -172,8 +129,7 @@ const std::map<QString, RingMaker> &ringMakers()
             m[QStringLiteral("setup check box") + state] = [on](QWidget *) {
                 auto *box = new SetupCheckBox(QStringLiteral("Dark theme"), 13);
                 box->setChecked(on);
-                // The ring goes round the box, not the words beside it.
-                return RingSample{box, [box] { return QRect(0, 0, box->height(), box->height()); }, Theme::pageBackground(), box};
+                return ringWhole(box);
             };
             m[QStringLiteral("segmented pill") + state] = [on](QWidget *) {
                 auto *pills = new SegmentedPills({{QStringLiteral("7d"), 7}, {QStringLiteral("30d"), 30}}, on ? 30 : 7);
@@ -267,17 +223,7 @@ private slots:
 
         focusable->clearFocus();
         const QImage plain = window.grab().toImage();
-        // The control drawing nothing, where it stands (a scroll area, a table's header, draws
-        // on its page, which an effect on the area does not reach).
-        auto *area = qobject_cast<QAbstractScrollArea *>(focusable);
-        QWidget *drawing = area ? area->viewport() : focusable;
-        {
-            auto *gone = new QGraphicsOpacityEffect(drawing);
-            gone->setOpacity(0);
-            drawing->setGraphicsEffect(gone);
-        }
-        const QImage absent = window.grab().toImage();
-        drawing->setGraphicsEffect(nullptr);
+        const QImage absent = testsupport::withoutControl(&window, focusable, window.rect());
         focusable->setFocus(Qt::TabFocusReason);
         QVERIFY(focusable->hasFocus());
         if (auto *header = qobject_cast<DataTableHeader *>(focusable))
@@ -288,20 +234,9 @@ private slots:
         const QPoint at = focusable->mapTo(&window, QPoint(0, 0));
         const QRect controlBox(at, focusable->size());
         const QRect part = sample.part ? sample.part().translated(at) : controlBox;
-        const RingReading ring = readRing(absent, plain, focused, controlBox, part);
-        QVERIFY2(!ring.drawn.isEmpty(), "the control draws nothing");
-        QVERIFY2(ring.changed.isValid(), "focus changes nothing");
-        // All round what the control draws: the ring stands outside it on every side.
-        QVERIFY2(ring.changed.contains(ring.drawn.adjusted(-1, -1, 1, 1)),
-                 qPrintable(QStringLiteral("the ring (%1,%2 %3x%4) is not all round what the control draws (%5,%6 %7x%8)")
-                                .arg(ring.changed.x()).arg(ring.changed.y()).arg(ring.changed.width()).arg(ring.changed.height())
-                                .arg(ring.drawn.x()).arg(ring.drawn.y()).arg(ring.drawn.width()).arg(ring.drawn.height())));
-        // A ring two points wide all round has about twice that perimeter in pixels that changed
-        // strongly; a faded ring, or one in a colour close to the fill, has next to none.
-        QVERIFY2(ring.strong >= ring.perimeter,
-                 qPrintable(QStringLiteral("%1 pixels at 3:1 for a ring round a perimeter of %2").arg(ring.strong).arg(ring.perimeter)));
-        QVERIFY2(ring.overdrawn == 0, qPrintable(QStringLiteral("focus recolours %1 pixels the control draws itself (the first at %2,%3)")
-                                                      .arg(ring.overdrawn).arg(ring.firstOverdrawn.x()).arg(ring.firstOverdrawn.y())));
+        const testsupport::RingReading ring = testsupport::readRing(absent, plain, focused, controlBox, part);
+        const QString fault = testsupport::ringFault(ring, window.rect());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -123,7 +123,8 @@ protected:
                    QFontMetrics(f).elidedText(m_entry.label, Qt::ElideRight, width() - x));
         if (m_current)
             p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
-        paintFocusRing(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
+        // Round the whole link, its underline too (which runs to its corners).
+        paintFocusRing(p, QRectF(rect()), 1);
     }
 
 private:

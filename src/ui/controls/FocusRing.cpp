@@ -9,6 +9,7 @@
 #include <QFocusFrame>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <optional>
@@ -124,11 +125,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::ParentChange:
+            // The widgets round the control are others now.
+            watchChain(nullptr, nullptr);
+            if (m_owner)
+                place();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-        case QEvent::ParentChange:
             if (m_owner && qobject_cast<QWidget *>(watched))
                 place();
             break;
@@ -147,6 +153,7 @@ private:
         setAttribute(Qt::WA_TranslucentBackground);
         kit::followTheme(this);
     }
+    // Watches `control` and the widgets round it up to (not with) `host`; none when null.
     void watchChain(QWidget *control, QWidget *host);
 
     QPointer<RingSpec> m_owner;
@@ -293,28 +300,57 @@ void OutsideRing::watchChain(QWidget *control, QWidget *host)
 void OutsideRing::place()
 {
     QWidget *control = m_owner ? m_owner->control() : nullptr;
-    if (!control || !m_owner->wanted() || control->isWindow() || !control->parentWidget()) {
+    if (!control || control->isWindow() || !control->parentWidget()) {
+        hide();
+        return;
+    }
+    // Every widget round the control up to its window: a page that scrolls moves the control
+    // (and the part of the page the ring shows in) without moving the widget the ring lies in,
+    // and a control that comes into sight brings its ring.
+    if (m_watched.isEmpty() || m_watched.first() != control)
+        watchChain(control, control->window());
+    if (!m_owner->wanted()) {
         hide();
         return;
     }
     const qreal reach = m_owner->reach();
-    const QRectF outer = m_owner->shape().adjusted(-reach, -reach, reach, reach);
-    const QRect box = outer.toAlignedRect();
+    QRectF outer = m_owner->shape().adjusted(-reach, -reach, reach, reach);
+    // Along a way a page scrolls, the ring shows only within the page, as the control does; a
+    // page that does not scroll that way (a row of chips that scrolls sideways, no taller than
+    // its chips) leaves the ring free to stand beyond it.
+    QRectF seen(QPointF(-1e6, -1e6), QPointF(1e6, 1e6));
+    for (QWidget *up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+        if (!scroll || scroll->viewport() != up)
+            continue;
+        const QRectF page(QPointF(control->mapFrom(up, QPoint(0, 0))), QSizeF(up->size()));
+        if (scroll->horizontalScrollBar()->maximum() > 0)
+            seen.setLeft(std::max(seen.left(), page.left())), seen.setRight(std::min(seen.right(), page.right()));
+        if (scroll->verticalScrollBar()->maximum() > 0)
+            seen.setTop(std::max(seen.top(), page.top())), seen.setBottom(std::min(seen.bottom(), page.bottom()));
+    }
+    const QRect box = (outer & seen).toAlignedRect();
+    if (box.isEmpty()) {
+        hide();
+        return;
+    }
+    // Laid into the nearest widget round the control that holds all of it.
     QWidget *host = control->parentWidget();
     while (!host->isWindow() && host->parentWidget()) {
-        const QRect inHost(control->mapTo(host, box.topLeft()), box.size());
-        if (host->rect().contains(inHost) || qobject_cast<QAbstractScrollArea *>(host->parentWidget()))
+        if (host->rect().contains(QRect(control->mapTo(host, box.topLeft()), box.size())))
             break;
         host = host->parentWidget();
     }
-    if (parentWidget() != host) {
+    // A control at the very edge of its window (a row as wide as a popup list) is ringed just
+    // inside the edge there.
+    const QRectF inHost = QRectF(host->rect()).translated(-QPointF(control->mapTo(host, QPoint(0, 0))));
+    if (host->isWindow())
+        outer &= inHost;
+    const QRect shown = box & inHost.toAlignedRect();
+    if (parentWidget() != host)
         setParent(host);
-        m_watched.clear();
-    }
-    if (m_watched.isEmpty() || m_watched.first() != control)
-        watchChain(control, host);
-    m_drawn = outer.translated(-QPointF(box.topLeft()));
-    setGeometry(QRect(control->mapTo(host, box.topLeft()), box.size()));
+    m_drawn = outer.translated(-QPointF(shown.topLeft()));
+    setGeometry(QRect(control->mapTo(host, shown.topLeft()), shown.size()));
     raise();
     show();
     update();

@@ -733,7 +733,7 @@ void SetupLinkButton::paintEvent(QPaintEvent *)
 namespace {
 constexpr qreal kSetupCheckSize = 14;
 constexpr qreal kSetupCheckGap = 7;
-// Room around the box for the focus ring, which stands off the box by a gap of the page.
+// Room round the box (the box stands this far in from the control's edges).
 constexpr qreal kSetupCheckRingRoom = 3;
 }
 
@@ -744,19 +744,13 @@ SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     kit::followTheme(this);
-    // The ring goes round the box, in the room left round it.
+    // The ring goes round the box and its words.
     kit::ringFromOutside(this, 4);
 }
 
 QRectF SetupCheckBox::boxRect() const
 {
     return QRectF(kSetupCheckRingRoom, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
-}
-
-void SetupCheckBox::resizeEvent(QResizeEvent *event)
-{
-    QCheckBox::resizeEvent(event);
-    kit::setRingShape(this, boxRect(), 4);
 }
 
 void SetupCheckBox::setLabelSymbol(const QString &symbol, qreal symbolSize)
