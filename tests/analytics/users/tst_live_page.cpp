@@ -225,11 +225,13 @@ private slots:
                 QTest::keyClick(why, Qt::Key_Return);
         };
         if (!accessible) {
-            // Its focus from the keyboard is drawn.
-            const QImage plain = rejections->grab().toImage();
+            // Its focus from the keyboard is drawn (the ring stands round the line, just outside it).
+            QWidget *window = rejections->window();
+            const QRect around = QRect(rejections->mapTo(window, QPoint(0, 0)), rejections->size()).adjusted(-4, -4, 4, 4);
+            const QImage plain = window->grab(around).toImage();
             why->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(why->hasFocus());
-            QVERIFY(rejections->grab().toImage() != plain);
+            QVERIFY(window->grab(around).toImage() != plain);
             QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-why-focused")));
         }
         press();
