@@ -291,6 +291,33 @@ bool isRingedControl(QWidget *widget, QAccessibleInterface *iface)
     }
 }
 
+// What is wrong with the row of a table's captions as a stop, by what a screen reader is told:
+// its focus is the caption the keyboard is on (a check box that says whether it is checked, or a
+// column header that acts), and no cell of the rows under it says it holds the focus.
+QString captionsStopFault(QHeaderView *header, QAccessibleInterface *iface)
+{
+    QAccessibleInterface *on = iface->focusChild();
+    if (!on || on == iface)
+        return QStringLiteral("its focus is the row of captions, not the caption the keyboard is on");
+    if (on->role() != QAccessible::CheckBox && on->role() != QAccessible::ColumnHeader)
+        return QStringLiteral("the caption the keyboard is on is announced as role 0x%1").arg(int(on->role()), 0, 16);
+    if (on->role() == QAccessible::CheckBox && !on->state().checkable)
+        return QStringLiteral("its check box \"%1\" does not say whether it is checked").arg(on->text(QAccessible::Name));
+    if (!offersAction(on))
+        return QStringLiteral("its caption \"%1\" offers no action").arg(on->text(QAccessible::Name));
+    QAccessibleInterface *rows = header->parentWidget() ? QAccessible::queryAccessibleInterface(header->parentWidget()) : nullptr;
+    QAccessibleTableInterface *cells = rows ? rows->tableInterface() : nullptr;
+    if (!cells)
+        return {};
+    if (QAccessibleInterface *focus = rows->focusChild(); focus && focus != rows)
+        return QStringLiteral("the rows under it say their cell \"%1\" holds the focus").arg(focus->text(QAccessible::Name));
+    for (int row = 0; row < std::min(cells->rowCount(), 200); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+            if (QAccessibleInterface *cell = cells->cellAt(row, column); cell && cell->state().focused)
+                return QStringLiteral("the cell \"%1\" (%2,%3) under it says it holds the focus").arg(cell->text(QAccessible::Name)).arg(row).arg(column);
+    return {};
+}
+
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
 QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
 {
@@ -420,6 +447,9 @@ QString focusStopFault(QWidget *window, QWidget *widget)
         return QStringLiteral("no accessible name");
     if (const QString fault = notAControl(widget, iface); !fault.isEmpty())
         return fault;
+    if (auto *header = qobject_cast<QHeaderView *>(widget))
+        if (const QString fault = captionsStopFault(header, iface); !fault.isEmpty())
+            return fault;
     if (!inSight(widget))
         return QStringLiteral("out of sight");
     // The keyboard brought it into sight whole.

@@ -160,6 +160,13 @@ void DataTableHeader::focusInEvent(QFocusEvent *event)
         m_current = sections.first();
     viewport()->update();
     QHeaderView::focusInEvent(event);
+    // A screen reader hears the section the keyboard is on (the select-all box with its state, a
+    // caption with its sort), not the row of them: once the toolkit has announced the header
+    // itself, which it does when this returns.
+    QMetaObject::invokeMethod(this, [this] {
+        if (hasFocus() && m_current >= 0)
+            headeraccess::announceCurrent(this);
+    }, Qt::QueuedConnection);
 }
 
 void DataTableHeader::focusOutEvent(QFocusEvent *event)
