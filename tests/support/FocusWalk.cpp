@@ -1,5 +1,6 @@
 #include "support/FocusWalk.h"
 
+#include "support/AccessibleNames.h"
 #include "support/AppearanceShots.h"
 #include "support/RingReading.h"
 #include "support/Settle.h"
@@ -527,6 +528,8 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     QVERIFY(shotArea);
     // Tab follows the page as it reads.
     faults << readingOrderFaults(shotArea, stops);
+    // A screen reader tells the stops apart and is told what they show.
+    faults << announcementFaults(stops);
     // Whatever a click works on the screen, a key reaches.
     for (QWidget *control : clickableControls(shotArea))
         if (control != start && !stops.contains(control))
