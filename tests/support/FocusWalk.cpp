@@ -220,14 +220,10 @@ bool offersAction(QAccessibleInterface *iface)
     return false;
 }
 
-// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
-// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
-// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
-// table, a row of captions); a text is a stop only for the links in it, and a document for the
-// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
-QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+// The roles of a control that a press works: a button of any kind, a box, a link, a tab, an item.
+bool isPressedRole(QAccessible::Role role)
 {
-    switch (iface->role()) {
+    switch (role) {
     case QAccessible::Button:
     case QAccessible::CheckBox:
     case QAccessible::RadioButton:
@@ -238,9 +234,22 @@ QString notAControl(QWidget *widget, QAccessibleInterface *iface)
     case QAccessible::Link:
     case QAccessible::PageTab:
     case QAccessible::MenuItem:
-    case QAccessible::ColumnHeader:
-    case QAccessible::RowHeader:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
+// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
+// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
+// table, a row of captions); a text is a stop only for the links in it, and a document for the
+// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
+QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    if (isPressedRole(iface->role()) || iface->role() == QAccessible::ColumnHeader || iface->role() == QAccessible::RowHeader)
         return offersAction(iface) ? QString() : QStringLiteral("announced as a control (role 0x%1) that offers no action").arg(int(iface->role()), 0, 16);
+    switch (iface->role()) {
     case QAccessible::EditableText:
     case QAccessible::SpinBox:
     case QAccessible::Slider:
@@ -274,22 +283,7 @@ bool isRingedControl(QWidget *widget, QAccessibleInterface *iface)
         return true;
     if (qobject_cast<QAbstractItemView *>(widget))
         return false;
-    switch (iface->role()) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropGrid:
-    case QAccessible::Link:
-    case QAccessible::PageTab:
-    case QAccessible::MenuItem:
-    case QAccessible::StaticText:
-        return true;
-    default:
-        return false;
-    }
+    return isPressedRole(iface->role()) || iface->role() == QAccessible::StaticText;
 }
 
 // What is wrong with the row of a table's captions as a stop, by what a screen reader is told:
