@@ -1,6 +1,7 @@
 #include "account/SettingsSwitch.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QPainter>
@@ -11,6 +12,7 @@ SettingsSwitch::SettingsSwitch(const QString &accessibleName, QWidget *parent) :
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     kit::followTheme(this);
+    kit::ringFromOutside(this, 9);
 }
 
 QSize SettingsSwitch::sizeHint() const
@@ -41,11 +43,6 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(Theme::opacity(Theme::accentBlue(), 0.6), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
 }
 
 #include "moc_SettingsSwitch.cpp"

@@ -147,8 +147,8 @@ void TabChip::paintEvent(QPaintEvent *)
     }
     if (isSelected())
         p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
-    if (hasFocus())
-        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -3), 4);
+    // The ring goes round the whole tab, its underline too (which runs to its corners).
+    paintFocusRing(p, QRectF(rect()), 1);
 }
 
 // ---- IdentityLine -------------------------------------------------------------------------------

@@ -117,7 +117,8 @@ protected:
         }
         if (selected)
             p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
-        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -3), 4);
+        // The ring goes round the whole tab, its underline too (which runs to its corners).
+        paintFocusRing(p, QRectF(rect()), 1);
     }
 };
 

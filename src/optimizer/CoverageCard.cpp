@@ -6,6 +6,7 @@
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/BusyIndicator.h"
 #include "ui/controls/ControlStyle.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/KitPainters.h"
 #include "ui/controls/PlainButton.h"
@@ -49,6 +50,9 @@ public:
     StatusChip(QString text, std::optional<qint64> count, bool selected, QWidget *parent)
         : PlainButton(parent), m_text(std::move(text)), m_count(count), m_selected(selected)
     {
+        // The role first (see PageTabButton); the filter in use is the selected chip, as drawn.
+        kit::setAccessibleRole(this, QAccessible::Button);
+        kit::setAccessibleStates(this, false, false, false, selected);
         setAccessibleName(m_count ? m_text + QLatin1Char(' ') + QString::number(*m_count) : m_text);
         setCursor(Qt::PointingHandCursor);
         kit::followTheme(this);

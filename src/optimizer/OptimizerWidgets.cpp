@@ -14,6 +14,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -58,6 +59,9 @@ void ContentButton::paintEvent(QPaintEvent *)
 
 MarketChip::MarketChip(const OptimizeMarket &market, bool current, QWidget *parent) : PlainButton(parent), m_market(market), m_current(current)
 {
+    // The role first (see PageTabButton); the market shown is the selected chip, as it is drawn.
+    kit::setAccessibleRole(this, QAccessible::Button);
+    kit::setAccessibleStates(this, false, false, false, current);
     setToolTip(market.name);
     setAccessibleName(market.name + (market.keywordCount > 0 ? QStringLiteral(", ") + countedNoun(market.keywordCount, QStringLiteral("keyword")) : QString()));
     setCursor(Qt::PointingHandCursor);
@@ -69,6 +73,7 @@ void MarketChip::setCurrent(bool current)
     if (current == m_current)
         return;
     m_current = current;
+    kit::setAccessibleStates(this, false, false, false, current);
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/ThemeStyle.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/LinkLabel.h"
 #include "ui/lux/LuxFrame.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTextCharFormat>
 #include <QThread>
 #include <QTimer>
 
@@ -170,6 +172,16 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
     QStyleOption drawn(*option);
     drawn.palette = menuBarPalette(dark, alwaysDark);
     QProxyStyle::drawPrimitive(element, &drawn, painter, widget);
+}
+
+int ThemeStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
+{
+    if (hint == SH_TextControl_FocusIndicatorTextCharFormat && widget && widget->property(kit::kRingsItsLinks).toBool()) {
+        if (auto *format = qstyleoption_cast<QStyleHintReturnVariant *>(returnData))
+            format->variant = QTextCharFormat();
+        return 1;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void ThemeStyle::repaintAfterAppearanceChange()

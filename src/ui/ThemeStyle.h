@@ -42,6 +42,9 @@ public:
                      const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    // A text whose lit link the kit rings (kit::kRingsItsLinks) gets no dotted outline round it.
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
 
     // Wraps the application's style once (idempotent); only in a widgets application.
     static void install();

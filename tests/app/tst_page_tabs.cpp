@@ -2,11 +2,13 @@
 // start (the tabs' accessible interfaces are then made while the tabs are built, as a running
 // screen reader makes them): Apps & lists, one tracked app's page and one app's analytics, on the
 // stand-in's demo account. Each tab is a page tab named by its title and the count it draws, the
-// tab of the page that shows is the one selected, and the reader's press shows the tab's page.
+// tab of the page that shows is the one selected, and the reader's press shows the tab's page; so
+// are the tabs of the pages under an analytics tab (the funnels, the events and their paths).
 // The Ranking keywords tab's count, which arrives once its tab first shows, moves no other tab.
 // A click on a tab, or on another section of the top bar, while the focus is in the page it hides
 // leaves the focus unringed in what shows, and the page where it was.
 #include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/data/AnalyticsTabStrips.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
@@ -247,6 +249,37 @@ private slots:
         pageTabsPress(pageTabsNode(analytics, QStringLiteral("Retention")));
         QCOMPARE(analytics->store().page().tab(), AnalyticsTab::retention);
         checkAnalytics(AnalyticsTab::retention);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(pageTabsSettle(root));
+
+        // The pages under a tab (the funnels, the events and their paths) are page tabs too, the
+        // one that shows selected, and the press shows its page.
+        const auto checkSubTabs = [analytics](const QStringList &titles, const QString &shown) {
+            auto *sub = analytics->findChild<AnalyticsSubStrip *>();
+            QVERIFY(sub && sub->isVisible());
+            for (const QString &title : titles)
+                QCOMPARE(pageTabsAnnounced(pageTabsNode(sub, title)), pageTabsExpected(title, title == shown));
+        };
+        const auto subTab = [analytics](const QString &title) { return pageTabsNode(analytics->findChild<AnalyticsSubStrip *>(), title); };
+        pageTabsPress(pageTabsNode(analytics, QStringLiteral("Funnels")));
+        QVERIFY(pageTabsSettle(root));
+        checkSubTabs({QStringLiteral("Onboarding"), QStringLiteral("Compare")}, QStringLiteral("Onboarding"));
+        if (QTest::currentTestFailed())
+            return;
+        pageTabsPress(subTab(QStringLiteral("Compare")));
+        QCOMPARE(analytics->store().page(), AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+        checkSubTabs({QStringLiteral("Onboarding"), QStringLiteral("Compare")}, QStringLiteral("Compare"));
+        if (QTest::currentTestFailed())
+            return;
+        pageTabsPress(pageTabsNode(analytics, QStringLiteral("Events")));
+        QVERIFY(pageTabsSettle(root));
+        checkSubTabs({QStringLiteral("Events"), QStringLiteral("Paths")}, QStringLiteral("Events"));
+        if (QTest::currentTestFailed())
+            return;
+        pageTabsPress(subTab(QStringLiteral("Paths")));
+        QVERIFY(analytics->store().page().isPathsPage());
+        checkSubTabs({QStringLiteral("Events"), QStringLiteral("Paths")}, QStringLiteral("Paths"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(pageTabsSettle(root));

@@ -1,9 +1,12 @@
 #include "support/FocusWalk.h"
 
+#include "support/AccessibleNames.h"
 #include "support/AppearanceShots.h"
+#include "support/RingReading.h"
 #include "support/Settle.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -112,6 +115,17 @@ QRect focusJudgedArea(QWidget *window, QWidget *stop)
     return QRect(stop->mapTo(window, QPoint(0, 0)), stop->size()).adjusted(-margin, -margin, margin, margin).intersected(window->rect());
 }
 
+// Where `stop`'s surroundings show in `window`: the window, clipped by every page between them
+// that scrolls (a ring round a stop at a page's edge is cut there).
+QRect shownPart(QWidget *window, QWidget *stop)
+{
+    QRect shown = window->rect();
+    for (QWidget *up = stop->parentWidget(); up && up != window; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QAbstractScrollArea *>(up); scroll && scroll->viewport()->isAncestorOf(stop))
+            shown &= QRect(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+    return shown;
+}
+
 // How much of `stop`, just focused, is hidden past the edge of a page it scrolls in or of its
 // window: nothing when it shows whole, or when it is larger than the page that shows it.
 QString hiddenPart(QWidget *window, QWidget *stop)
@@ -206,14 +220,10 @@ bool offersAction(QAccessibleInterface *iface)
     return false;
 }
 
-// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
-// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
-// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
-// table, a row of captions); a text is a stop only for the links in it, and a document for the
-// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
-QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+// The roles of a control that a press works: a button of any kind, a box, a link, a tab, an item.
+bool isPressedRole(QAccessible::Role role)
 {
-    switch (iface->role()) {
+    switch (role) {
     case QAccessible::Button:
     case QAccessible::CheckBox:
     case QAccessible::RadioButton:
@@ -224,9 +234,22 @@ QString notAControl(QWidget *widget, QAccessibleInterface *iface)
     case QAccessible::Link:
     case QAccessible::PageTab:
     case QAccessible::MenuItem:
-    case QAccessible::ColumnHeader:
-    case QAccessible::RowHeader:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why `widget` is no stop, by what a screen reader is told of it: a stop is a control that acts,
+// announced by its role with its action (a button, a check box, a tab, a link, a drop-down, a
+// caption that sorts), a field to type in, or a view whose rows are selected or opened (a list, a
+// table, a row of captions); a text is a stop only for the links in it, and a document for the
+// scrolling it takes by the keys (a conversation longer than its column). Empty where it is one.
+QString notAControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    if (isPressedRole(iface->role()) || iface->role() == QAccessible::ColumnHeader || iface->role() == QAccessible::RowHeader)
         return offersAction(iface) ? QString() : QStringLiteral("announced as a control (role 0x%1) that offers no action").arg(int(iface->role()), 0, 16);
+    switch (iface->role()) {
     case QAccessible::EditableText:
     case QAccessible::SpinBox:
     case QAccessible::Slider:
@@ -249,6 +272,45 @@ QString notAControl(QWidget *widget, QAccessibleInterface *iface)
         break;
     }
     return QStringLiteral("announced as role 0x%1, not a control that acts: a stop is a control, or not a stop").arg(int(iface->role()), 0, 16);
+}
+
+// Whether `widget` shows its focus by the kit's ring: a control that acts (a button, a check box,
+// a tab, a link, a drop-down, a text's links, a row of captions), not a field, whose frame is
+// ringed, nor a list or a table, whose current row is painted.
+bool isRingedControl(QWidget *widget, QAccessibleInterface *iface)
+{
+    if (qobject_cast<QHeaderView *>(widget))
+        return true;
+    if (qobject_cast<QAbstractItemView *>(widget))
+        return false;
+    return isPressedRole(iface->role()) || iface->role() == QAccessible::StaticText;
+}
+
+// What is wrong with the row of a table's captions as a stop, by what a screen reader is told:
+// its focus is the caption the keyboard is on (a check box that says whether it is checked, or a
+// column header that acts), and no cell of the rows under it says it holds the focus.
+QString captionsStopFault(QHeaderView *header, QAccessibleInterface *iface)
+{
+    QAccessibleInterface *on = iface->focusChild();
+    if (!on || on == iface)
+        return QStringLiteral("its focus is the row of captions, not the caption the keyboard is on");
+    if (on->role() != QAccessible::CheckBox && on->role() != QAccessible::ColumnHeader)
+        return QStringLiteral("the caption the keyboard is on is announced as role 0x%1").arg(int(on->role()), 0, 16);
+    if (on->role() == QAccessible::CheckBox && !on->state().checkable)
+        return QStringLiteral("its check box \"%1\" does not say whether it is checked").arg(on->text(QAccessible::Name));
+    if (!offersAction(on))
+        return QStringLiteral("its caption \"%1\" offers no action").arg(on->text(QAccessible::Name));
+    QAccessibleInterface *rows = header->parentWidget() ? QAccessible::queryAccessibleInterface(header->parentWidget()) : nullptr;
+    QAccessibleTableInterface *cells = rows ? rows->tableInterface() : nullptr;
+    if (!cells)
+        return {};
+    if (QAccessibleInterface *focus = rows->focusChild(); focus && focus != rows)
+        return QStringLiteral("the rows under it say their cell \"%1\" holds the focus").arg(focus->text(QAccessible::Name));
+    for (int row = 0; row < std::min(cells->rowCount(), 200); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+            if (QAccessibleInterface *cell = cells->cellAt(row, column); cell && cell->state().focused)
+                return QStringLiteral("the cell \"%1\" (%2,%3) under it says it holds the focus").arg(cell->text(QAccessible::Name)).arg(row).arg(column);
+    return {};
 }
 
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
@@ -380,6 +442,9 @@ QString focusStopFault(QWidget *window, QWidget *widget)
         return QStringLiteral("no accessible name");
     if (const QString fault = notAControl(widget, iface); !fault.isEmpty())
         return fault;
+    if (auto *header = qobject_cast<QHeaderView *>(widget))
+        if (const QString fault = captionsStopFault(header, iface); !fault.isEmpty())
+            return fault;
     if (!inSight(widget))
         return QStringLiteral("out of sight");
     // The keyboard brought it into sight whole.
@@ -388,15 +453,32 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
     const QRect area = focusJudgedArea(window, widget);
     const QImage focused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
+    // Where the ring goes round: the part the keyboard is on (a lit link, a caption), else all of it.
+    QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (QAccessibleInterface *inside = iface->focusChild(); inside && inside->rect().isValid())
+        part = QRect(window->mapFromGlobal(inside->rect().topLeft()), inside->rect().size());
     widget->clearFocus();
     testsupport::deliverPostedEvents();
     const QImage unfocused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
+    const bool ringed = isRingedControl(widget, iface) && editedTextArea(window, widget).isEmpty();
+    const QImage absent = ringed ? withoutControl(window, widget, area) : QImage();
     widget->setFocus(Qt::TabFocusReason);
     testsupport::deliverPostedEvents();
     if (!widget->hasFocus())
         return QStringLiteral("does not take the focus back");
     if (focused == unfocused)
         return QStringLiteral("draws no focus");
+    // A control (not a field, whose frame is ringed, nor a list or table, whose current row is
+    // painted) is ringed all round what it draws, at 3:1, and the ring keeps off its fill and its
+    // letters. A table's captions are judged by the ring round the caption the keyboard is on,
+    // which lies within the row of captions, so only by its keeping off their letters.
+    if (ringed && !absent.isNull()) {
+        const QRect box = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).translated(-area.topLeft());
+        const RingReading ring = readRing(absent, unfocused, focused, box, part.translated(-area.topLeft()));
+        const bool captions = qobject_cast<QHeaderView *>(widget);
+        if (const QString fault = ringFault(ring, shownPart(window, widget).translated(-area.topLeft()), !captions); !fault.isEmpty())
+            return fault;
+    }
     return {};
 }
 
@@ -440,6 +522,8 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     QVERIFY(shotArea);
     // Tab follows the page as it reads.
     faults << readingOrderFaults(shotArea, stops);
+    // A screen reader tells the stops apart and is told what they show.
+    faults << announcementFaults(stops);
     // Whatever a click works on the screen, a key reaches.
     for (QWidget *control : clickableControls(shotArea))
         if (control != start && !stops.contains(control))

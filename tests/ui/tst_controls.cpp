@@ -173,20 +173,24 @@ private slots:
         auto *pill = pills->findChildren<PlainButton *>().value(0);
         QVERIFY(pill);
         for (QWidget *control : {static_cast<QWidget *>(done), static_cast<QWidget *>(pill)}) {
+            // The ring stands outside the control: the window round it is looked at.
+            const auto shot = [&window, control] {
+                return window.grab(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()).adjusted(-4, -4, 4, 4)).toImage();
+            };
             control->clearFocus();
-            const QImage plain = control->grab().toImage();
+            const QImage plain = shot();
             control->setFocus(Qt::OtherFocusReason);
             QVERIFY(control->hasFocus());
-            QCOMPARE(control->grab().toImage(), plain);
+            QCOMPARE(shot(), plain);
             control->clearFocus();
             control->setFocus(Qt::MouseFocusReason);
-            QCOMPARE(control->grab().toImage(), plain);
+            QCOMPARE(shot(), plain);
             control->clearFocus();
             control->setFocus(Qt::TabFocusReason);
-            QVERIFY(control->grab().toImage() != plain);
+            QVERIFY(shot() != plain);
             // The window going to the back and returning keeps the ring the keyboard gave.
             control->setFocus(Qt::ActiveWindowFocusReason);
-            QVERIFY(control->grab().toImage() != plain);
+            QVERIFY(shot() != plain);
         }
     }
 

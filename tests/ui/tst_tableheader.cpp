@@ -6,8 +6,10 @@
 // box as the check box "Select all" that ticks on "Toggle" and "Press".
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/table/DataTableView.h"
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableWiring.h"
 
 #include <QAbstractTableModel>
@@ -16,7 +18,12 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -147,6 +154,22 @@ struct Fixture {
     }
 };
 
+// What a screen reader last heard as the focus: the role and the name of the node.
+QString &tableHeaderLastFocus()
+{
+    static QString last;
+    return last;
+}
+
+void tableHeaderRecordFocus(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    // The node itself, or the child of it the event names.
+    if (QAccessibleInterface *iface = event->accessibleInterface())
+        tableHeaderLastFocus() = QStringLiteral("0x%1 %2").arg(int(iface->role()), 0, 16).arg(iface->text(QAccessible::Name));
+}
+
 } // namespace
 
 class TestTableHeader : public QObject {
@@ -254,6 +277,57 @@ private slots:
         QCOMPARE(f.model.order(), again);
         QCOMPARE(section->text(QAccessible::Description), QStringLiteral("Sorted descending"));
         QVERIFY(f.header()->hasFocus());
+    }
+
+    // The header's focus is the section the keyboard is on, as a screen reader hears it: Tab into
+    // the header announces the select-all box (a check box that says whether it is checked), Right
+    // a caption (a column header that sorts on "Press"); the rows under it no longer say a cell
+    // of theirs holds the focus.
+    void theFocusIsTheSectionTheKeyboardIsOn()
+    {
+        QPlatformAccessibility *reader = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(reader);
+        const bool wasActive = reader->isActive();
+        reader->setActive(true);
+        const QAccessible::UpdateHandler earlier = QAccessible::installUpdateHandler(tableHeaderRecordFocus);
+        const auto restore = qScopeGuard([reader, earlier, wasActive] {
+            QAccessible::installUpdateHandler(earlier);
+            reader->setActive(wasActive);
+        });
+        Fixture f;
+        rowactivation::install(f.table, [](const QModelIndex &) {});
+        f.model.selected.insert(QStringLiteral("apple"));
+        // The rows hold the focus first, on their second row.
+        f.before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f.before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.table);
+        f.table->setCurrentIndex(f.model.index(1, 1));
+        testsupport::deliverPostedEvents();
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(f.table);
+        QVERIFY(rows && rows->tableInterface());
+        QVERIFY(rows->focusChild());
+        QTest::keyClick(f.table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.header());
+        testsupport::deliverPostedEvents();
+        QCOMPARE(tableHeaderLastFocus(), QStringLiteral("0x%1 Select all").arg(int(QAccessible::CheckBox), 0, 16));
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(f.header())->focusChild();
+        QVERIFY(box);
+        QVERIFY(box->state().checkable && box->state().checkStateMixed && box->state().focused);
+        QVERIFY2(!rows->focusChild(), qPrintable(rows->focusChild() ? rows->focusChild()->text(QAccessible::Name) : QString()));
+        for (int row = 0; row < rows->tableInterface()->rowCount(); ++row)
+            for (int column = 0; column < rows->tableInterface()->columnCount(); ++column)
+                if (QAccessibleInterface *cell = rows->tableInterface()->cellAt(row, column))
+                    QVERIFY2(!cell->state().focused, qPrintable(QStringLiteral("cell %1,%2 says it holds the focus").arg(row).arg(column)));
+        QTest::keyClick(f.header(), Qt::Key_Right);
+        testsupport::deliverPostedEvents();
+        QCOMPARE(tableHeaderLastFocus(), QStringLiteral("0x%1 Keyword").arg(int(QAccessible::ColumnHeader), 0, 16));
+        QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(f.header())->focusChild();
+        QVERIFY(caption && caption->actionInterface());
+        QCOMPARE(caption->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        // Back down in the rows, their cell holds the focus again.
+        QTest::keyClick(f.header(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.table);
+        QVERIFY(rows->focusChild() && rows->focusChild()->state().focused);
     }
 
     void selectsAllAsAClickDoes_data()

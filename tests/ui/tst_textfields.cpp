@@ -67,6 +67,22 @@ private slots:
         QCOMPARE(field.height(), 36);
     }
 
+    // A field named by its screen is announced by that name: its text box holds the focus, so the
+    // name reaches the box (the placeholder, an example, names it only until then).
+    void aNamedFieldsTextBoxIsAnnouncedByItsName()
+    {
+        AppTextField plain(QStringLiteral("e.g. Focus Timer"));
+        DebouncedTextField debounced(QStringLiteral("e.g. photo editor"), QStringLiteral("magnifyingglass"));
+        for (KitTextFieldBase *field : {static_cast<KitTextFieldBase *>(&plain), static_cast<KitTextFieldBase *>(&debounced)}) {
+            field->setAccessibleName(QStringLiteral("App name"));
+            QCOMPARE(field->accessibleName(), QStringLiteral("App name"));
+            QCOMPARE(field->lineEdit()->accessibleName(), QStringLiteral("App name"));
+            QCOMPARE(field->lineEdit()->placeholderText(), field->placeholder());
+            field->setAccessibleName(QString());
+            QCOMPARE(field->lineEdit()->accessibleName(), field->placeholder());
+        }
+    }
+
     // Both fields ring their frame while Tab brought the focus, as the kit's other stops do, and
     // not after a click or once the focus has gone: the frame's top edge, midway, is where the
     // ring shows (the caret stands in the text, never there).

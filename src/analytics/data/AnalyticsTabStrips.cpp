@@ -75,32 +75,23 @@ private:
     AnalyticsTab m_tab;
 };
 
-// One link of the sub strip.
-class AnalyticsSubStripLink final : public PlainButton {
+// One tab of the sub strip: a page tab, as the tabs above it are (a screen reader hears the
+// strip's pages as tabs, the one that shows selected).
+class AnalyticsSubStripLink final : public PageTabButton {
 public:
-    AnalyticsSubStripLink(AnalyticsSubStrip::Entry entry, QWidget *parent) : PlainButton(parent), m_entry(std::move(entry))
+    AnalyticsSubStripLink(AnalyticsSubStrip::Entry entry, QWidget *parent) : PageTabButton(entry.label, parent), m_entry(std::move(entry))
     {
-        kit::setAccessibleRole(this, QAccessible::Link);
-        kit::setAccessibleStates(this, false, false, false, false);
-        setAccessibleName(m_entry.label);
         setFixedHeight(32);
         setProperty("qmElides", true);  // a long funnel name is cut at 180 points
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
     const AnalyticsSubStrip::Entry &entry() const { return m_entry; }
-    void setCurrent(bool current)
-    {
-        if (current != m_current) {
-            m_current = current;
-            kit::setAccessibleStates(this, false, false, false, current);
-            updateGeometry();
-            update();
-        }
-    }
-    bool isCurrent() const { return m_current; }
+    // The tab of the page that shows: selected, drawn in the strong ink and underlined.
+    void setCurrent(bool current) { setSelected(current); }
+    bool isCurrent() const { return isSelected(); }
     QSize sizeHint() const override
     {
-        const int text = std::min(180, int(std::ceil(QFontMetricsF(appFont(13, m_current ? 500 : 400)).horizontalAdvance(m_entry.label))) + 1);
+        const int text = std::min(180, int(std::ceil(QFontMetricsF(appFont(13, isCurrent() ? 500 : 400)).horizontalAdvance(m_entry.label))) + 1);
         return {(m_entry.systemImage ? 11 + 4 : 0) + text, 32};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -110,25 +101,25 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = m_current || isHovering() ? Theme::textPrimary() : Theme::textSecondary();
+        const QColor ink = isCurrent() || isHovering() ? Theme::textPrimary() : Theme::textSecondary();
         int x = 0;
         if (m_entry.systemImage) {
             p.drawPixmap(QRect(0, (height() - 11) / 2, 11, 11), symbolPixmap(*m_entry.systemImage, ink, 11, devicePixelRatioF()));
             x = 15;
         }
-        const QFont f = appFont(13, m_current ? 500 : 400);
+        const QFont f = appFont(13, isCurrent() ? 500 : 400);
         p.setFont(f);
         p.setPen(ink);
         p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(f).elidedText(m_entry.label, Qt::ElideRight, width() - x));
-        if (m_current)
+        if (isCurrent())
             p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
-        paintFocusRing(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
+        // Round the whole tab, its underline too (which runs to its corners).
+        paintFocusRing(p, QRectF(rect()), 1);
     }
 
 private:
     AnalyticsSubStrip::Entry m_entry;
-    bool m_current = false;
 };
 
 namespace {

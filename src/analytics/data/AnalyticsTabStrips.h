@@ -1,6 +1,6 @@
 #pragma once
 // The two rows of navigation at the top of one app's analytics: the nine tabs, and under the
-// tabs with several pages a row of page links (the funnels: Onboarding, Compare, every saved
+// tabs with several pages a row of page tabs (the funnels: Onboarding, Compare, every saved
 // funnel and a new one; the events: Events and Paths). Both follow the store's page and saved
 // funnels, and switch pages only through AnalyticsAppStore::open.
 #include "analytics/data/AnalyticsAppStore.h"
@@ -48,7 +48,7 @@ public:
         bool operator==(const Entry &) const = default;
     };
     static QList<Entry> entries(AnalyticsTab tab, const QList<AnalyticsSavedView> &funnelViews);
-    // Whether the entry's page is the page shown (any event for the events and paths links).
+    // Whether the entry's page is the page shown (any event for the events and paths tabs).
     static bool isCurrent(const Entry &entry, const AnalyticsPage &page);
 
     explicit AnalyticsSubStrip(AnalyticsAppStore *store, QWidget *parent = nullptr);

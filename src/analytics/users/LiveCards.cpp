@@ -334,6 +334,15 @@ LiveListView::LiveListView(QWidget *parent) : QListView(parent)
     setResizeMode(QListView::Adjust);
 }
 
+void LiveListView::mousePressEvent(QMouseEvent *event)
+{
+    if (focusPolicy() == Qt::NoFocus) {
+        event->ignore();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
 int LiveListView::contentHeight() const
 {
     if (!model())

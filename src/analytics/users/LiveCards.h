@@ -121,6 +121,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A list the keyboard does not reach keeps no current row: a click on a row (on a link drawn
+    // in it, or on nothing) leaves no row a screen reader hears as holding the focus.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     LiveListHeight m_height;

@@ -910,6 +910,9 @@ LiveEventsCard::LiveEventsCard(QWidget *parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new EventsDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    // Read by a screen reader under its card's title; its rows open nothing, so it is no stop of
+    // the keyboard's path.
+    m_list->setAccessibleName(QStringLiteral("Latest events"));
     repaintOnTick(m_list);
     setContent(table, liveEmptyLine(QStringLiteral("No events stored yet: everything received so far was rejected (see above), or the last stored "
                                                    "event is older than the 30 days single events are kept."),

@@ -200,12 +200,16 @@ void NavIconItem::paintEvent(QPaintEvent *)
     paintItemBackground(p, r, m_active, isHovering());
     const QColor color = m_active ? Theme::textPrimary() : Theme::textSecondary();
     kit::paintSymbol(p, appsection::icon(m_section), color, QRectF(r.center() - QPointF(8, 8), QSizeF(16, 16)), 16);
-    paintFocusRing(p, r.adjusted(1, 1, -1, -1), kItemRadius);
+    QRectF ringed = r.adjusted(1, 1, -1, -1);
     if (m_badge) {
         // Over the top trailing corner, moved 3 points right and 1 point up.
         const QSizeF bs = badgeSize(*m_badge);
-        paintBadge(p, QRectF(QPointF(r.right() + kBadgeOverflowX - bs.width(), r.top() - kBadgeOverflowY), bs), *m_badge);
+        const QRectF badge(QPointF(r.right() + kBadgeOverflowX - bs.width(), r.top() - kBadgeOverflowY), bs);
+        paintBadge(p, badge, *m_badge);
+        // The ring goes round the badge too.
+        ringed |= badge;
     }
+    paintFocusRing(p, ringed, kItemRadius);
 }
 
 // ---- AppearanceButton -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/signin/SignInWidgets.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
@@ -210,6 +211,7 @@ LuxCheckBox::LuxCheckBox(const QString &accessibleLabel, QWidget *parent) : QChe
     setCursor(Qt::PointingHandCursor);
     setFixedSize(18, 18);
     connect(this, &QCheckBox::toggled, this, qOverload<>(&QWidget::update));
+    kit::ringFromOutside(this, 5.5, [] { return Theme::luxText(); });
 }
 
 void LuxCheckBox::paintEvent(QPaintEvent *)
@@ -234,11 +236,6 @@ void LuxCheckBox::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor::fromRgbF(1, 1, 1, underMouse() ? 0.45f : 0.28f), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
     }
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.55f), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
-    }
 }
 
 LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, int textWidth,
@@ -257,6 +254,7 @@ LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Align
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    kit::ringFromOutside(this, 4, [] { return Theme::luxText(); });
 }
 
 void LinkText::setTextWidth(int width)
@@ -287,12 +285,6 @@ void LinkText::paintEvent(QPaintEvent *)
     const qreal top = std::max(0.0, (height() - m_doc->size().height()) / 2);
     p.translate(0, top);
     m_doc->drawContents(&p);
-    if (hasFocus()) {
-        p.resetTransform();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.35f), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
 }
 
 QIcon googleMarkIcon()

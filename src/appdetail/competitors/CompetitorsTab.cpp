@@ -156,11 +156,14 @@ void CompetitorsTab::rebuild()
         if (c.storeRef()) {
             auto *lookup = new LookupButton;
             lookup->setObjectName(QStringLiteral("lookup"));
+            // Every row has one: a screen reader hears whose it is.
+            lookup->setAccessibleDescription(c.name.value_or(QString()));
             connect(lookup, &QAbstractButton::clicked, this, [this, c] { seeRankingKeywords(c); });
             h->addWidget(lookup);
         }
         auto *remove = new DeleteButton(QStringLiteral("Remove competitor"), 12);
         remove->setObjectName(QStringLiteral("remove"));
+        remove->setAccessibleDescription(c.name.value_or(QString()));
         const qint64 id = c.id;
         connect(remove, &QAbstractButton::clicked, this, [this, id] { emit removeRequested(id); });
         h->addWidget(remove);

@@ -61,19 +61,14 @@ private:
     FeedbackInboxMode m_mode;
 };
 
-// A borderless button made of the labels laid out inside it.
+// A borderless button made of the labels laid out inside it; the kit's ring stands round it while
+// the keyboard's focus is here.
 class SetupPageLinkRow : public PlainButton {
 public:
     explicit SetupPageLinkRow(QWidget *parent) : PlainButton(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter p(this);
-        p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
-    }
+    void paintEvent(QPaintEvent *) override {}
 };
 
 } // namespace

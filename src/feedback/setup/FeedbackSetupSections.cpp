@@ -6,6 +6,7 @@
 #include "platform/Graphemes.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
@@ -23,11 +24,30 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 namespace {
+
+// The format picker: the kit's ring, outside it, shows its focus; the style draws it unfocused.
+class FormatComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 constexpr int kSectionsSavedMs = 2000;
 
@@ -440,10 +460,11 @@ FeedbackWebhookSection::FeedbackWebhookSection(FeedbackSetupStore &store, const 
 
     QVBoxLayout *formatColumn = nullptr;
     QWidget *formatContent = makeSetupColumn(section, 5, &formatColumn);
-    m_format = new QComboBox(formatContent);
+    m_format = new FormatComboBox(formatContent);
     m_format->setAccessibleName(QStringLiteral("Webhook format"));
     m_format->setFont(appFont(13));
     m_format->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    kit::ringFromOutside(m_format, 4);
     m_formatValue = feedbackWebhookFormatFromRaw(inbox.webhook.format);
     m_unknownFormat = m_formatValue ? QString() : inbox.webhook.format;
     fillFormats();

@@ -83,6 +83,14 @@ QString KeywordHistoryCard::chosenLocale(const KeywordHistory &history, const st
 
 QString KeywordHistoryCard::localeLabel(const KeywordHistoryLocale &locale)
 {
+    const QString name = localeName(locale);
+    if (locale.country && !locale.country->isEmpty())
+        return flagEmoji(*locale.country) + QLatin1Char(' ') + name;
+    return name;
+}
+
+QString KeywordHistoryCard::localeName(const KeywordHistoryLocale &locale)
+{
     const QLocale l(locale.locale);
     QString name = locale.locale;
     if (l.language() != QLocale::C && l.language() != QLocale::AnyLanguage) {
@@ -90,8 +98,6 @@ QString KeywordHistoryCard::localeLabel(const KeywordHistoryLocale &locale)
         if (locale.locale.contains(QLatin1Char('-')) || locale.locale.contains(QLatin1Char('_')))
             name += QStringLiteral(" (") + QLocale::territoryToString(l.territory()) + QLatin1Char(')');
     }
-    if (locale.country && !locale.country->isEmpty())
-        return flagEmoji(*locale.country) + QLatin1Char(' ') + name;
     return name;
 }
 
@@ -347,13 +353,17 @@ void KeywordHistoryCard::renderReady(QVBoxLayout *stack, const KeywordHistory &h
     trail->setSpacing(8);
     if (history.locales.size() >= 2) {
         QString shown = locale;
+        QString shownName = locale;
         for (const KeywordHistoryLocale &l : history.locales) {
-            if (l.locale == locale)
+            if (l.locale == locale) {
                 shown = localeLabel(l);
+                shownName = localeName(l);
+            }
         }
         auto *picker = button(shown + QStringLiteral("  \u2195"), std::nullopt, AppButtonVariant::outline, trailing);
         picker->setObjectName(QStringLiteral("localePicker"));
-        picker->setAccessibilityLabel(QStringLiteral("Localization"));
+        // Announced with the localization it shows, as it is drawn.
+        picker->setAccessibilityLabel(QStringLiteral("Localization, ") + shownName);
         connect(picker, &QAbstractButton::clicked, this, [this, picker, history] { openLocales(picker, history); });
         trail->addWidget(picker);
     }

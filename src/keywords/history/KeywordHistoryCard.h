@@ -30,6 +30,8 @@ public:
     static QString chosenLocale(const KeywordHistory &history, const std::optional<QString> &picked);
     // "🇺🇸 English (United States)"
     static QString localeLabel(const KeywordHistoryLocale &locale);
+    // The label without its flag: the language's name (and its region's), or the identifier.
+    static QString localeName(const KeywordHistoryLocale &locale);
     static QString readySubtitle(const KeywordHistory &history);
 
     // `hasAdminKey` defaults to the shared Admin key store; `router` may be null (no Settings link).

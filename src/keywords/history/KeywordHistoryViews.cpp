@@ -324,6 +324,8 @@ KeywordVersionRow::KeywordVersionRow(const KeywordHistoryVersion &version, const
             copy->setObjectName(QStringLiteral("copyField"));
             copy->setAccessibilityLabel(QStringLiteral("Copy this keyword field"));
             copy->setToolTip(QStringLiteral("Copy this keyword field."));
+            // Every version has one: a screen reader hears which version's field it copies.
+            copy->setAccessibleDescription(date.isEmpty() ? version.version : version.version + QStringLiteral(", ") + date);
             const QString keywords = *entry.keywords;
             connect(copy, &QAbstractButton::clicked, copy, [keywords] { copyToPasteboard(keywords, false); });
             fieldLine->addWidget(copy, 0, Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "ui/controls/AppButton.h"
 
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 
@@ -27,6 +28,7 @@ AppButton::AppButton(std::optional<QString> title, std::optional<QString> system
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
     kit::followTheme(this);
+    kit::ringFromOutside(this, kAppButtonRadius);
     relayout();
     updateAccessibleName();
 }
@@ -152,12 +154,6 @@ void AppButton::showEvent(QShowEvent *event)
     updateSpinner();
 }
 
-void AppButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
-    QAbstractButton::focusInEvent(event);
-}
-
 void AppButton::hideEvent(QHideEvent *event)
 {
     QAbstractButton::hideEvent(event);
@@ -214,17 +210,6 @@ void AppButton::paintEvent(QPaintEvent *)
     p.setOpacity(colors.opacity);
     const QRectF r = QRectF(rect());
     kit::paintChrome(p, r, kAppButtonRadius, colors.fill, colors.border);
-
-    if (hasFocus() && m_focusRing) {
-        // A filled button rings itself in its label's colour (the accent reads poorly on a dark or
-        // red fill); the others take the kit's ring at their edge.
-        const bool filled = isEnabled()
-            && (m_variant == AppButtonVariant::primary || m_variant == AppButtonVariant::destructive);
-        if (filled)
-            kit::paintFocusRingOnFill(p, r, kAppButtonRadius, colors.foreground);
-        else
-            kit::strokeInside(p, r, kAppButtonRadius, kit::focusRingColor(), 2);
-    }
 
     // The plain button style dims the label while it is pressed.
     if (isDown())

@@ -52,7 +52,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -69,6 +68,5 @@ private:
     bool m_fullWidth = false;
     std::optional<QString> m_accessibilityLabel;
     bool m_hovering = false;
-    bool m_focusRing = false;
     kit::SpinnerListener m_spinner{this};
 };

@@ -3,6 +3,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
@@ -36,6 +37,7 @@ FlowChip::FlowChip(const QString &text, bool tappable, QWidget *parent)
     if (tappable) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        kit::ringFromOutside(this, 0);
     } else {
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,12 +76,7 @@ void FlowChip::paintEvent(QPaintEvent *)
     const QRectF r(rect());
     const QColor fill = m_hovering ? Theme::opacity(Theme::textPrimary(), 0.10) : Theme::subtleFill();
     kit::paintChrome(p, r, r.height() / 2, fill, Theme::hairline());
-    if (hasFocus()) {
-        QPen pen(Theme::opacity(Theme::accentBlue(), 0.8), 2);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(kit::roundedRect(r.adjusted(1, 1, -1, -1), r.height() / 2));
-    }
+    kit::setRingShape(this, r, r.height() / 2);
     if (isDown())
         p.setOpacity(0.7);
     qreal x = kPadX;

@@ -334,6 +334,10 @@ QWidget *KeywordFilterButton::buildSection(Section which, QWidget *content)
         row->setSpacing(8);
         auto *lower = new FilterBoundField(QStringLiteral("min"), holder);
         auto *upper = new FilterBoundField(QStringLiteral("max"), holder);
+        // Both ranges have a "min" and a "max": each is named by its range's caption too.
+        const QString range = popularity ? QStringLiteral("Popularity") : QStringLiteral("Difficulty");
+        lower->lineEdit()->setAccessibleName(range + QStringLiteral(" min"));
+        upper->lineEdit()->setAccessibleName(range + QStringLiteral(" max"));
         row->addWidget(lower, 1);
         row->addWidget(new ThemedLabel(QStringLiteral("to"), appFont(11, 400), Theme::Role::textSecondary, 1.0, holder));
         row->addWidget(upper, 1);

@@ -43,13 +43,6 @@ QColor focusRingColor()
     return Theme::accentBlue();
 }
 
-void paintFocusRingOnFill(QPainter &painter, const QRectF &rect, qreal radius, const QColor &ink)
-{
-    // Two points of fill outside the ring, two of ring: the label's own clearance is larger.
-    constexpr qreal band = 2;
-    strokeInside(painter, rect.adjusted(band, band, -band, -band), std::max<qreal>(0, radius - band), ink, 2);
-}
-
 void paintChrome(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
                  const QColor &border, qreal borderWidth)
 {

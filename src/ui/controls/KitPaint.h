@@ -37,11 +37,6 @@ void strokeInside(QPainter &painter, const QRectF &rect, qreal radius, const QCo
 // page, a card and the subtle fill in both appearances (faded, it fell to 2:1 and below).
 QColor focusRingColor();
 
-// The focus ring of a control painted on a fill of its own (a filled button): a ring of `ink`, the
-// colour of the control's label, which reads against the fill as the label does, drawn inside the
-// edge with a band of the fill between edge and ring, so it reads on any page the control sits on.
-void paintFocusRingOnFill(QPainter &painter, const QRectF &rect, qreal radius, const QColor &ink);
-
 // Draws the tinted symbol `name` at `size` points, centred in `box`. Unknown names draw nothing.
 void paintSymbol(QPainter &painter, const QString &name, const QColor &tint, const QRectF &box, qreal size);
 

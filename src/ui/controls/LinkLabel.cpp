@@ -1,5 +1,7 @@
 #include "ui/controls/LinkLabel.h"
 
+#include "ui/controls/FocusRing.h"
+
 #include <QAccessible>
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
@@ -199,12 +201,46 @@ void installFactory()
 
 LinkLabel::LinkLabel(QWidget *parent, Qt::WindowFlags flags) : QLabel(parent, flags)
 {
-    installFactory();
+    setUp();
 }
 
 LinkLabel::LinkLabel(const QString &text, QWidget *parent, Qt::WindowFlags flags) : QLabel(text, parent, flags)
 {
+    setUp();
+}
+
+void LinkLabel::setUp()
+{
     installFactory();
+    // The lit link is ringed from outside its words (the style's dotted outline left out: the
+    // application style asks the label); nothing is ringed until one is lit.
+    setProperty(kit::kRingsItsLinks, true);
+    kit::ringFromOutside(this, 1, {}, 0);
+    kit::setRingShape(this, QRectF(), 1);
+}
+
+int LinkLabel::litLink() const
+{
+    if (!hasFocus() || !hasSelectedText())
+        return -1;
+    const QList<Link> all = links();
+    const int at = selectionStart();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all.at(i).start == at || all.at(i).text == selectedText())
+            return int(i);
+    return -1;
+}
+
+void LinkLabel::ringLitLink()
+{
+    const int lit = litLink();
+    kit::setRingShape(this, lit >= 0 ? QRectF(linkRect(lit)) : QRectF(), 1);
+}
+
+void LinkLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    ringLitLink();
 }
 
 QList<LinkLabel::Link> LinkLabel::links() const
@@ -280,6 +316,7 @@ void LinkLabel::focusInEvent(QFocusEvent *event)
         QLabel::focusNextPrevChild(true);
     else if (event->reason() == Qt::BacktabFocusReason)
         QLabel::focusNextPrevChild(false);
+    ringLitLink();
     // After the toolkit has announced the label itself as the focus, which it does once this returns.
     QMetaObject::invokeMethod(this, &LinkLabel::announceLitLink, Qt::QueuedConnection);
 }
@@ -290,26 +327,22 @@ bool LinkLabel::focusNextPrevChild(bool next)
     if (!QLabel::focusNextPrevChild(next))
         return false;
     // Tab moved the light to another link of the label.
-    if (hasFocus() && selectionStart() != before)
+    if (hasFocus() && selectionStart() != before) {
+        ringLitLink();
         announceLitLink();
+    }
     return true;
 }
 
 void LinkLabel::announceLitLink()
 {
-    if (!hasFocus() || !hasSelectedText() || !QAccessible::isActive())
+    const int lit = litLink();
+    if (lit < 0 || !QAccessible::isActive())
         return;
-    const QList<Link> all = links();
-    const int at = selectionStart();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all.at(i).start != at && all.at(i).text != selectedText())
-            continue;
-        QAccessibleInterface *label = QAccessible::queryAccessibleInterface(this);
-        if (QAccessibleInterface *link = label ? label->child(int(i)) : nullptr) {
-            QAccessibleEvent focus(link, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-        return;
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface *link = label ? label->child(lit) : nullptr) {
+        QAccessibleEvent focus(link, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
 }
 

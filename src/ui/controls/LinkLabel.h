@@ -4,8 +4,14 @@
 // (the toolkit's label would wait for a second Tab), and Return opens the lit link. A screen
 // reader sees each link as a child of the label (role Link, named by its text) whose press opens
 // it as a click does, and hears the lit link named as the focus whenever the keyboard lights one.
+// The lit link is ringed as every control the keyboard reaches is (ui/controls/FocusRing.h).
 #include <QLabel>
 #include <QList>
+
+namespace kit {
+// The property of a text whose lit link the kit rings itself: the style draws no outline round it.
+inline constexpr char kRingsItsLinks[] = "qmRingsItsLinks";
+} // namespace kit
 
 class LinkLabel : public QLabel {
     Q_OBJECT
@@ -31,8 +37,13 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setUp();
+    // The link the keyboard lit (-1: none), and the ring put round it.
+    int litLink() const;
+    void ringLitLink();
     // Tells a screen reader that the lit link holds the focus.
     void announceLitLink();
 };

@@ -1,6 +1,7 @@
 #include "ui/controls/PlainButton.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 
@@ -13,6 +14,7 @@ PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     kit::followTheme(this);
+    kit::ringFromOutside(this, 4);
 }
 
 void PlainButton::enterEvent(QEnterEvent *event)
@@ -52,12 +54,6 @@ void PlainButton::hideEvent(QHideEvent *event)
     }
 }
 
-void PlainButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
-    QAbstractButton::focusInEvent(event);
-}
-
 void PlainButton::keyPressEvent(QKeyEvent *event)
 {
     if (!kit::pressOnReturn(this, event))
@@ -69,22 +65,16 @@ bool PlainButton::event(QEvent *event)
     return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
 }
 
-void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
+void PlainButton::paintFocusRing(QPainter &, const QRectF &rect, qreal radius) const
 {
-    if (hasFocus() && m_focusRing)
-        kit::strokeInside(painter, rect, radius, kit::focusRingColor(), 2);
+    kit::setRingShape(const_cast<PlainButton *>(this), rect, radius);
 }
 
 RingedToolButton::RingedToolButton(QWidget *parent) : QToolButton(parent)
 {
     setAutoRaise(true);
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-}
-
-void RingedToolButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
-    QToolButton::focusInEvent(event);
+    kit::ringFromOutside(this, 4);
 }
 
 void RingedToolButton::keyPressEvent(QKeyEvent *event)
@@ -96,16 +86,6 @@ void RingedToolButton::keyPressEvent(QKeyEvent *event)
 bool RingedToolButton::event(QEvent *event)
 {
     return kit::claimReturnShortcut(event) || QToolButton::event(event);
-}
-
-void RingedToolButton::paintEvent(QPaintEvent *event)
-{
-    QToolButton::paintEvent(event);
-    if (hasFocus() && m_focusRing) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        kit::strokeInside(painter, QRectF(rect()), 4, kit::focusRingColor(), 2);
-    }
 }
 
 #include "moc_PlainButton.cpp"

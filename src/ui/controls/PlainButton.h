@@ -17,37 +17,31 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     // Return and Enter (the keypad's too) click the focused button, as Space does: what a click
     // opens, the keyboard opens.
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
     // The owner holds any on/off state: a click never flips the button by itself.
     void nextCheckState() override {}
-    // Paints the focus ring inside `rect` when the button has focus from the keyboard.
+    // Says what the focus ring goes round (kit::setRingShape): `rect`, the chrome the button just
+    // drew, with its corners' `radius`. The ring itself stands outside it, drawn over the button's
+    // surroundings while the button holds the focus the keyboard brought (ui/controls/FocusRing.h).
     void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
     // Hover changed (enter, leave, hide).
     virtual void hoverChanged() {}
 
 private:
     bool m_hovering = false;
-    bool m_focusRing = false;
 };
 
-// A tool button that shows only its icon (its frame and fill styled away) and draws the kit's
-// focus ring over it while it has the focus from the keyboard. Return and Enter click it, as Space
-// does.
+// A tool button that shows only its icon (its frame and fill styled away), ringed by the kit's
+// focus ring while it has the focus from the keyboard. Return and Enter click it, as Space does.
 class RingedToolButton : public QToolButton {
     Q_OBJECT
 public:
     explicit RingedToolButton(QWidget *parent = nullptr);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_focusRing = false;
 };

@@ -50,6 +50,12 @@ void KitTextFieldBase::applyColors()
     m_edit->setPalette(pal);
 }
 
+void KitTextFieldBase::setAccessibleName(const QString &name)
+{
+    QWidget::setAccessibleName(name);
+    m_edit->setAccessibleName(name.isEmpty() ? m_placeholder : name);
+}
+
 QSize KitTextFieldBase::sizeHint() const
 {
     return QSize(220, kHeight);

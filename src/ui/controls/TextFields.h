@@ -22,6 +22,9 @@ class KitTextFieldBase : public QWidget {
 public:
     QLineEdit *lineEdit() const { return m_edit; }
     QString placeholder() const { return m_placeholder; }
+    // Names the field and its text box, which holds the keyboard's focus and is what a screen
+    // reader announces (by the placeholder until it is named).
+    void setAccessibleName(const QString &name);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

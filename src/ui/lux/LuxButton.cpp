@@ -1,6 +1,7 @@
 #include "ui/lux/LuxButton.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
@@ -58,6 +59,8 @@ LuxButton::LuxButton(std::optional<QString> title, LuxButtonVariant variant, Lux
 {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // The ring in the sign-in screen's own text colour, which reads on its dark page.
+    kit::ringFromOutside(this, kLuxButtonRadius, [] { return Theme::luxText(); });
     m_hoverAnimation.setEasingCurve(kit::easeOut());
     m_pressAnimation.setEasingCurve(kit::easeOut());
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -269,14 +272,6 @@ void LuxButton::paintEvent(QPaintEvent *)
         p.translate(-r.center());
     }
     kit::paintChrome(p, r, kLuxButtonRadius, c.fill, c.border);
-    if (hasFocus()) {
-        // The white primary button rings itself in its label's colour: a light ring on white read
-        // as no ring at all.
-        if (m_variant == LuxButtonVariant::primary && isEnabled())
-            kit::paintFocusRingOnFill(p, r, kLuxButtonRadius, c.foreground);
-        else
-            kit::strokeInside(p, r, kLuxButtonRadius, Theme::luxText(), 2);
-    }
 
     const qreal content = contentWidth();
     qreal x = r.center().x() - content / 2;

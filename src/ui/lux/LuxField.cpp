@@ -1,6 +1,7 @@
 #include "ui/lux/LuxField.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
@@ -44,6 +45,8 @@ LuxRevealButton::LuxRevealButton(QWidget *parent) : PlainButton(parent)
     setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     setCursor(Qt::ArrowCursor);
     setRevealed(false);
+    // The sign-in screen's own text colour, which reads on its dark field.
+    kit::ringFromOutside(this, 6, [] { return Theme::luxText(); });
 }
 
 void LuxRevealButton::setRevealed(bool revealed)

@@ -699,6 +699,8 @@ SetupLinkButton::SetupLinkButton(const QString &text, const QFont &font, std::fu
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Square-cornered round words whose underline runs to the corners.
+    kit::ringFromOutside(this, 1);
 }
 
 QString SetupLinkButton::text() const
@@ -723,11 +725,7 @@ QSize SetupLinkButton::minimumSizeHint() const
 
 void SetupLinkButton::paintEvent(QPaintEvent *)
 {
-    // The label draws the text; focus shows as a faint underlay.
-    if (hasFocus()) {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
-    }
+    // The label draws the text; the kit's ring stands round it while the keyboard's focus is here.
 }
 
 // ---- SetupCheckBox ----
@@ -735,7 +733,7 @@ void SetupLinkButton::paintEvent(QPaintEvent *)
 namespace {
 constexpr qreal kSetupCheckSize = 14;
 constexpr qreal kSetupCheckGap = 7;
-// Room around the box for the focus ring, which stands off the box by a gap of the page.
+// Room round the box (the box stands this far in from the control's edges).
 constexpr qreal kSetupCheckRingRoom = 3;
 }
 
@@ -746,6 +744,13 @@ SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     kit::followTheme(this);
+    // The ring goes round the box and its words.
+    kit::ringFromOutside(this, 4);
+}
+
+QRectF SetupCheckBox::boxRect() const
+{
+    return QRectF(kSetupCheckRingRoom, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
 }
 
 void SetupCheckBox::setLabelSymbol(const QString &symbol, qreal symbolSize)
@@ -775,16 +780,13 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal fade = isEnabled() ? 1.0 : 0.5;
-    const QRectF box(kSetupCheckRingRoom, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
+    const QRectF box = boxRect();
     if (isChecked()) {
         kit::paintChrome(p, box, 4, Theme::opacity(Theme::textPrimary(), fade), Qt::transparent);
         kit::paintSymbol(p, QStringLiteral("checkmark"), Theme::opacity(Theme::cardBackground(), fade), box, 10);
     } else {
         kit::paintChrome(p, box, 4, Theme::opacity(Theme::subtleFill(), fade), Theme::opacity(Theme::textTertiary(), fade));
     }
-    if (hasFocus())
-        kit::strokeInside(p, box.adjusted(-kSetupCheckRingRoom, -kSetupCheckRingRoom, kSetupCheckRingRoom, kSetupCheckRingRoom),
-                          4 + kSetupCheckRingRoom, kit::focusRingColor(), 2);
     qreal textLeft = box.right() + kSetupCheckGap;
     const QColor labelColour = Theme::opacity(m_symbol.isEmpty() ? Theme::textPrimary() : Theme::textSecondary(), fade);
     if (!m_symbol.isEmpty()) {

@@ -321,6 +321,7 @@ protected:
     bool hitButton(const QPoint &pos) const override;
 
 private:
+    QRectF boxRect() const;
     QString m_symbol;
     qreal m_symbolSize = 0;
 };

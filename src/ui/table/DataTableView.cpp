@@ -160,6 +160,13 @@ void DataTableHeader::focusInEvent(QFocusEvent *event)
         m_current = sections.first();
     viewport()->update();
     QHeaderView::focusInEvent(event);
+    // A screen reader hears the section the keyboard is on (the select-all box with its state, a
+    // caption with its sort), not the row of them: once the toolkit has announced the header
+    // itself, which it does when this returns.
+    QMetaObject::invokeMethod(this, [this] {
+        if (hasFocus() && m_current >= 0)
+            headeraccess::announceCurrent(this);
+    }, Qt::QueuedConnection);
 }
 
 void DataTableHeader::focusOutEvent(QFocusEvent *event)
@@ -190,13 +197,47 @@ void DataTableHeader::paintEvent(QPaintEvent *event)
     }
     QHeaderView::paintEvent(event);
     if (showsFocusRing() && !isSectionHidden(m_current)) {
-        auto *table = qobject_cast<DataTableView *>(parentWidget());
-        const QRect cell(sectionViewportPosition(m_current), 0, sectionSize(m_current), viewport()->height());
-        const QRect content = table ? table->contentRect(cell, m_current) : cell;
+        // The ring stands round what the section draws (its caption, or the select-all box), a
+        // gap away from it, so it never lies over the caption's letters.
+        const QRectF mark = markRect(m_current);
+        if (mark.isEmpty())
+            return;
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
-        kit::strokeInside(p, QRectF(content).adjusted(-6, 3, 6, -3), 6, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        const bool box = m_current == m_checkboxColumn;
+        // A caption has room beside it in the gap between the columns: a wider berth from its letters.
+        const qreal side = box ? 3 : 5;
+        kit::strokeInside(p, mark.adjusted(-side, -3, side, 3), box ? 7 : 6, kit::focusRingColor(), 2);
     }
+}
+
+QRectF DataTableHeader::markRect(int section) const
+{
+    if (section < 0 || !model() || isSectionHidden(section))
+        return {};
+    auto *table = qobject_cast<DataTableView *>(parentWidget());
+    const QRect cell(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height());
+    const QRect content = table ? table->contentRect(cell, section) : cell;
+    if (section == m_checkboxColumn) {
+        const qreal s = kit::selectionCheckboxSize;
+        return QRectF(QRectF(content).center().x() - s / 2, QRectF(content).center().y() - s / 2, s, s);
+    }
+    const QString title = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (title.isEmpty())
+        return {};
+    const bool sortable = m_sortable.contains(section);
+    const bool active = sortable && section == m_activeSort;
+    const QSizeF label = sortable ? kit::sortLabelSize(title, active)
+                                  : QSizeF(QFontMetricsF(kit::sortLabelFont()).horizontalAdvance(kit::sortLabelText(title)),
+                                           QFontMetricsF(kit::sortLabelFont()).height());
+    QRectF box(content);
+    // A column whose cells trail (its header's alignment says so) has its caption, glyph
+    // included, ending at their edge.
+    if (Qt::Alignment(model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) & Qt::AlignRight)
+        box.setLeft(std::max(box.left(), box.right() - label.width()));
+    // The caption's line, as tall as its letters and glyph, where the label draws it.
+    const qreal height = std::min(label.height(), box.height());
+    return QRectF(box.left(), box.center().y() - height / 2, std::max(label.width(), 1.0), height);
 }
 
 void DataTableHeader::setPaintsBackground(bool paints)
@@ -225,14 +266,9 @@ void DataTableHeader::paintSection(QPainter *painter, const QRect &rect, int log
         // Every caption has the sort label's look; sortable columns add its direction glyph.
         const bool sortable = m_sortable.contains(logicalIndex);
         const bool active = sortable && logicalIndex == m_activeSort;
+        // From where the caption starts (a column whose cells trail ends it at their edge).
         QRectF box(content);
-        // A column whose cells trail (its header's alignment says so) has its caption, glyph
-        // included, ending at their edge.
-        if (Qt::Alignment(model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) & Qt::AlignRight) {
-            const qreal width = sortable ? kit::sortLabelSize(title, active).width()
-                                         : QFontMetricsF(kit::sortLabelFont()).horizontalAdvance(kit::sortLabelText(title));
-            box.setLeft(std::max(box.left(), box.right() - width));
-        }
+        box.setLeft(markRect(logicalIndex).left());
         kit::paintSortLabel(*painter, box, title, active, m_ascending, sortable && m_hover == logicalIndex, sortable);
     }
     painter->restore();

@@ -73,6 +73,8 @@ protected:
 
 private:
     void updateFocusPolicy();
+    // Where `section` draws its caption or its select-all box, in the viewport's coordinates.
+    QRectF markRect(int section) const;
     QSet<int> m_sortable;
     int m_activeSort = -1;
     bool m_ascending = true;

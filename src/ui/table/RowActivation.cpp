@@ -311,7 +311,12 @@ public:
             gone.invalid = true;
             return gone;
         }
-        return cell->state();
+        // The current cell holds the focus only while its view does (not while the row of
+        // captions above it, or any other control, has it).
+        QAccessible::State s = cell->state();
+        if (!m_view->hasFocus())
+            s.focused = false;
+        return s;
     }
     void *interface_cast(QAccessible::InterfaceType t) override
     {
@@ -441,7 +446,8 @@ public:
     QAccessibleInterface *focusChild() const override
     {
         const QAccessibleInterface *i = inner();
-        return i ? wrapped(i->focusChild()) : nullptr;
+        // No cell holds the focus while the view does not.
+        return i && m_view->hasFocus() ? wrapped(i->focusChild()) : nullptr;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {

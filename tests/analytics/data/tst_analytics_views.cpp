@@ -372,7 +372,8 @@ private slots:
     }
 
     // Through the accessibility tree, as a screen reader reads it: the tabs are page tabs, the
-    // open one selected; the sub-page links are links, the current one selected; both follow the page.
+    // open one selected; the sub-pages' tabs are page tabs too, the current one selected; both
+    // follow the page.
     void stripsTellWhichPageIsOpen()
     {
         AnalyticsViewsFixture f;
@@ -395,15 +396,15 @@ private slots:
         };
         f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::compare));
         QCOMPARE(selectedOf(tabs, QAccessible::PageTab), std::make_pair(QStringList{"Funnels"}, qsizetype(allAnalyticsTabs().size())));
-        QCOMPARE(selectedOf(sub, QAccessible::Link), std::make_pair(QStringList{"Compare"}, qsizetype(3)));
+        QCOMPARE(selectedOf(sub, QAccessible::PageTab), std::make_pair(QStringList{"Compare"}, qsizetype(3)));
         for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>())
             if (b->accessibleName() == QStringLiteral("Events"))
                 QAccessible::queryAccessibleInterface(b)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(f.store.page(), AnalyticsPage::events(std::nullopt));
         QCOMPARE(selectedOf(tabs, QAccessible::PageTab).first, QStringList{"Events"});
-        QCOMPARE(selectedOf(sub, QAccessible::Link).first, QStringList{"Events"});
+        QCOMPARE(selectedOf(sub, QAccessible::PageTab).first, QStringList{"Events"});
         f.store.open(AnalyticsPage::paths(std::nullopt));
-        QCOMPARE(selectedOf(sub, QAccessible::Link).first, QStringList{"Paths"});
+        QCOMPARE(selectedOf(sub, QAccessible::PageTab).first, QStringList{"Paths"});
     }
 
     // A strip narrower than its tabs: shown, the open tab is in the middle at once; another tab

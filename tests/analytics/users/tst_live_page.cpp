@@ -157,6 +157,29 @@ private slots:
         QVERIFY(*journeys->model()->journeys()[row].row > 0);
     }
 
+    // The latest events are read, not operated: their list is named by its card's title, is no
+    // stop of the keyboard's path, and a click on one of its rows leaves no row a screen reader
+    // hears as holding the focus (the keyboard's focus is elsewhere).
+    void theLatestEventsAreReadNotOperated()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        testsupport::deliverPostedEvents();
+        LiveListView *list = env.page->cards()->events()->list();
+        QVERIFY(list->model()->rowCount() > 1);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Latest events"));
+        QCOMPARE(list->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        testsupport::deliverPostedEvents();
+        QVERIFY(!list->hasFocus());
+        QVERIFY(!iface->focusChild());
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *row = iface->child(i))
+                QVERIFY2(!row->state().focused, qPrintable(row->text(QAccessible::Name)));
+    }
+
     void clickActionsByKeyboardAndScreenReader_data()
     {
         QTest::addColumn<QString>("action");
@@ -225,11 +248,13 @@ private slots:
                 QTest::keyClick(why, Qt::Key_Return);
         };
         if (!accessible) {
-            // Its focus from the keyboard is drawn.
-            const QImage plain = rejections->grab().toImage();
+            // Its focus from the keyboard is drawn (the ring stands round the line, just outside it).
+            QWidget *window = rejections->window();
+            const QRect around = QRect(rejections->mapTo(window, QPoint(0, 0)), rejections->size()).adjusted(-4, -4, 4, 4);
+            const QImage plain = window->grab(around).toImage();
             why->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(why->hasFocus());
-            QVERIFY(rejections->grab().toImage() != plain);
+            QVERIFY(window->grab(around).toImage() != plain);
             QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-why-focused")));
         }
         press();

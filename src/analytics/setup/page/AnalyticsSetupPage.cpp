@@ -115,7 +115,9 @@ protected:
             painter.setClipPath(outline);
         }
         painter.fillRect(rect(), Theme::cardBackground());
-        paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
+        // Round the cell (its fill runs to its corners), over the bar's outline and its
+        // neighbours' edges.
+        paintFocusRing(painter, QRectF(rect()), 1);
     }
 };
 

@@ -118,6 +118,8 @@ QWidget *AnalyticsSetupPage::revenueSection()
         header->addSpacing(8);
         if (!row.connected) {
             auto *connectButton = setupButton(busy ? QStringLiteral("Connecting...") : QStringLiteral("Connect"));
+            // Each provider's row has its buttons: a screen reader hears whose they are.
+            connectButton->setAccessibleDescription(name);
             connectButton->setLoading(busy);
             connectButton->setEnabled(sendable && !anyRevenueBusy);
             connect(connectButton, &AppButton::clicked, this, [this, provider] {
@@ -127,6 +129,7 @@ QWidget *AnalyticsSetupPage::revenueSection()
             header->addWidget(connectButton);
         } else {
             auto *newSecret = setupButton(QStringLiteral("New secret"), AppButtonVariant::ghost);
+            newSecret->setAccessibleDescription(name);
             newSecret->setEnabled(sendable && !busy);
             connect(newSecret, &AppButton::clicked, this, [this, provider] {
                 sectionState().revenuePending = AnalyticsSetupSectionState::RevenuePending{false, provider};
@@ -134,6 +137,7 @@ QWidget *AnalyticsSetupPage::revenueSection()
             });
             header->addWidget(newSecret);
             auto *disconnectButton = setupButton(QStringLiteral("Disconnect"), AppButtonVariant::ghost);
+            disconnectButton->setAccessibleDescription(name);
             disconnectButton->setEnabled(sendable && !busy);
             connect(disconnectButton, &AppButton::clicked, this, [this, provider] {
                 sectionState().revenuePending = AnalyticsSetupSectionState::RevenuePending{true, provider};
