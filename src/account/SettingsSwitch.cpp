@@ -1,7 +1,9 @@
 #include "account/SettingsSwitch.h"
 
+
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QPainter>
 
@@ -46,6 +48,11 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
+}
+
+bool SettingsSwitch::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QCheckBox::focusNextPrevChild(next);
 }
 
 #include "moc_SettingsSwitch.cpp"

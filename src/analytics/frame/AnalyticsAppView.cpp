@@ -241,7 +241,11 @@ void AnalyticsPageContent::refresh()
     QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
     m_building = false;
     m_view = view;
+    // Named by its title: a link or a row of the page that went opened it, and the focus it held
+    // goes to the page it opened.
+    kit::namePage(view, m_store.page().title());
     m_column->addWidget(m_view, 1);
+    kit::takeHeldFocus(view);
     // The store moved to another page while this one was built.
     if (identity(m_store.page()) != m_identity)
         refresh();

@@ -54,6 +54,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -106,6 +107,16 @@ void RingedToolButton::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing);
         kit::strokeInside(painter, QRectF(rect()), 4, kit::focusRingColor(), 2);
     }
+}
+
+bool PlainButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QAbstractButton::focusNextPrevChild(next);
+}
+
+bool RingedToolButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QToolButton::focusNextPrevChild(next);
 }
 
 #include "moc_PlainButton.cpp"

@@ -24,6 +24,8 @@ protected:
     bool event(QEvent *event) override;
     // The owner holds any on/off state: a click never flips the button by itself.
     void nextCheckState() override {}
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
     // Paints the focus ring inside `rect` when the button has focus from the keyboard.
     void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
     // Hover changed (enter, leave, hide).
@@ -47,6 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool m_focusRing = false;

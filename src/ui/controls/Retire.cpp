@@ -1,9 +1,11 @@
 #include "ui/controls/Retire.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLayout>
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
@@ -57,8 +59,13 @@ QString retireStopName(const QWidget *widget)
     return widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
 }
 
-// The frame's property naming the control it holds the focus for.
-constexpr const char *retireHeldFocus = "qmHeldFocusFor";
+// Gives `to` the focus as a program does: no ring, and no page scrolls to it.
+void retireGiveFocus(QWidget *to)
+{
+    const bool before = std::exchange(handingOver, true);
+    to->setFocus(Qt::OtherFocusReason);
+    handingOver = before;
+}
 
 // Shows at once what was just placed in `layout` (as the toolkit does on the event loop's next
 // turn), unless it was hidden on purpose: a successor can then take the focus now.
@@ -75,6 +82,149 @@ void retireShowPlaced(QLayout *layout)
     }
 }
 
+// The focus a frame holds for a control that left it: handed to the control's successor (or to
+// the one its owner names) once that shows in the frame, enabled. It ends when the focus moves on
+// from the frame (not when the window only loses the focus for a while).
+class HeldFocus : public QObject {
+public:
+    HeldFocus(QWidget *frame, QString name) : QObject(frame), m_frame(frame), m_name(std::move(name))
+    {
+        frame->installEventFilter(this);
+        later();
+    }
+
+    static HeldFocus *of(const QWidget *frame)
+    {
+        for (QObject *child : frame->children())
+            if (auto *held = dynamic_cast<HeldFocus *>(child); held && !held->m_over)
+                return held;
+        return nullptr;
+    }
+
+    // Holds the focus `frame` has now for the control named `name`.
+    static void hold(QWidget *frame, const QString &name)
+    {
+        if (HeldFocus *held = of(frame)) {
+            held->m_name = name;
+            held->m_successor = nullptr;
+            held->later();
+            return;
+        }
+        new HeldFocus(frame, name);
+    }
+
+    QWidget *frame() const { return m_frame; }
+
+    // The owner of what left names the successor.
+    void handTo(QWidget *successor)
+    {
+        m_successor = successor;
+        // Not shown yet (placed in a layout that shows it on the next turn): it takes it then.
+        if (!attempt() && !successor->isVisible())
+            later();
+    }
+
+    // Hands the focus on where a successor can take it now; true once the hold is over.
+    bool attempt()
+    {
+        if (m_over)
+            return true;
+        if (!holding()) {
+            end();
+            return true;
+        }
+        QWidget *successor = m_successor ? m_successor.data() : find();
+        if (!successor || !successor->isVisible())
+            return false;
+        if (!successor->isEnabled()) {
+            if (m_waiting != successor) {
+                if (m_waiting)
+                    m_waiting->removeEventFilter(this);
+                m_waiting = successor;
+                successor->installEventFilter(this);
+            }
+            return false;
+        }
+        end();
+        retireGiveFocus(successor);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_over)
+            return false;
+        if (watched == m_frame) {
+            if (event->type() == QEvent::FocusOut) {
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                    end();
+            } else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded) {
+                later();
+            }
+        } else if (watched == m_waiting && event->type() == QEvent::EnabledChange) {
+            later();
+        }
+        return false;
+    }
+
+private:
+    bool holding() const
+    {
+        QWidget *focus = QApplication::activeWindow() == m_frame->window() ? QApplication::focusWidget() : m_frame->window()->focusWidget();
+        return focus == m_frame;
+    }
+
+    // The first control of the name held for that shows in the frame and takes the keyboard.
+    QWidget *find() const
+    {
+        if (m_name.isEmpty())
+            return nullptr;
+        for (QWidget *w : m_frame->findChildren<QWidget *>())
+            if (retireStopName(w) == m_name && w->isVisibleTo(m_frame) && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
+                return w;
+        return nullptr;
+    }
+
+    // Once the event being handled has returned (the new content is in place then).
+    void later()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            attempt();
+        }, Qt::QueuedConnection);
+    }
+
+    void end()
+    {
+        m_over = true;
+        m_frame->removeEventFilter(this);
+        if (m_waiting)
+            m_waiting->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_frame;
+    QString m_name;
+    QPointer<QWidget> m_successor;
+    QPointer<QWidget> m_waiting;
+    bool m_pending = false;
+    bool m_over = false;
+};
+
+// The control in `content` that holds the focus now, or null.
+QWidget *retireFocusIn(QWidget *content)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == content || content->isAncestorOf(focus)) ? focus : nullptr;
+}
+
+constexpr const char *retirePageProperty = "qmNamedPage";
+
 } // namespace
 
 namespace kit {
@@ -86,9 +236,7 @@ bool handFocusOver(QWidget *leaving, QWidget *to)
         return false;
     if (to == leaving || leaving->isAncestorOf(to) || !to->isEnabled())
         return false;
-    const bool before = std::exchange(handingOver, true);
-    to->setFocus(Qt::OtherFocusReason);
-    handingOver = before;
+    retireGiveFocus(to);
     return QApplication::focusWidget() != focus;
 }
 
@@ -105,8 +253,12 @@ void retire(QWidget *widget, const QObject *stopHearing)
     QWidget *const owner = widget->isWindow() ? nullptr : widget->parentWidget();
     if (owner) {
         retireRemoveFrom(owner->layout(), widget);
-        // The frame it stood in keeps the focus until its new content takes it.
-        handFocusOver(widget, owner);
+        // The frame it stood in keeps the focus until its successor takes it.
+        if (QWidget *focus = retireFocusIn(widget)) {
+            const QString name = retireStopName(focus);
+            if (handFocusOver(widget, owner))
+                HeldFocus::hold(owner, name);
+        }
     }
     widget->hide();
     if (stopHearing) {
@@ -153,31 +305,20 @@ void replaceContent(QWidget *frame, const std::function<void()> &build, const QO
         build();
         return;
     }
-    // The control that holds the focus in what goes, or the one the frame still holds it for since
-    // an earlier replacement (forgotten once the focus has moved on).
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != frame && frame->isAncestorOf(focus))
-        frame->setProperty(retireHeldFocus, retireStopName(focus));
-    else if (focus != frame)
-        frame->setProperty(retireHeldFocus, QVariant());
+    // The control that holds the focus in what goes is held for in the frame (retire does it for a
+    // widget of the frame's own; one in a nested widget's content is held for here).
+    QWidget *focus = retireFocusIn(frame);
+    const QString name = focus && focus != frame ? retireStopName(focus) : QString();
     retireAll(frame->layout(), stopHearing);
+    if (!name.isEmpty() && QApplication::focusWidget() != focus && QApplication::focusWidget() == frame)
+        HeldFocus::hold(frame, name);
     build();
-    const QString held = frame->property(retireHeldFocus).toString();
-    if (held.isEmpty() || QApplication::focusWidget() != frame || !frame->isVisible())
+    HeldFocus *held = HeldFocus::of(frame);
+    if (!held || !frame->isVisible())
         return;
+    // At once: the successor shows now.
     retireShowPlaced(frame->layout());
-    for (QWidget *successor : frame->findChildren<QWidget *>()) {
-        if (retireStopName(successor) != held || !successor->isVisibleTo(frame) || !(successor->focusPolicy() & Qt::TabFocus))
-            continue;
-        if (successor->isEnabled()) {
-            const bool before = std::exchange(handingOver, true);
-            successor->setFocus(Qt::OtherFocusReason);
-            handingOver = before;
-            if (QApplication::focusWidget() == successor)
-                frame->setProperty(retireHeldFocus, QVariant());
-        }
-        return;
-    }
+    held->attempt();
 }
 
 bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)
@@ -189,10 +330,64 @@ bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)
             placed = true;
         }
     }
-    if (placed && fresh->isVisibleTo(fresh->parentWidget()))
-        handFocusOver(old, fresh);
+    QWidget *focus = old ? retireFocusIn(old) : nullptr;
+    const QString name = focus ? retireStopName(focus) : QString();
+    if (placed && fresh->isVisibleTo(fresh->parentWidget()) && handFocusOver(old, fresh) && focus != old)
+        HeldFocus::hold(fresh, name);
     retire(old, stopHearing);
+    if (HeldFocus *held = fresh ? HeldFocus::of(fresh) : nullptr; held && fresh->isVisible())
+        held->attempt();
     return placed;
 }
+
+bool takeHeldFocus(QWidget *successor)
+{
+    QWidget *focus = successor ? QApplication::focusWidget() : nullptr;
+    HeldFocus *held = focus ? HeldFocus::of(focus) : nullptr;
+    if (!held || held->frame()->window() != successor->window())
+        return false;
+    held->handTo(successor);
+    return true;
+}
+
+bool focusIsHeld()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && HeldFocus::of(focus);
+}
+
+bool keepFocusOfLeavingControl(QWidget *control)
+{
+    if (control->isWindow() || control->window()->focusWidget() != control)
+        return false;
+    if (control->isHidden()) {
+        // Hidden: the widget round it holds the focus for it.
+        QWidget *holder = control->parentWidget();
+        while (holder && !holder->isWindow() && !holder->isVisible())
+            holder = holder->parentWidget();
+        if (!holder)
+            return false;
+        const QString name = retireStopName(control);
+        retireGiveFocus(holder);
+        if (QApplication::focusWidget() != holder && control->window()->focusWidget() != holder)
+            return false;
+        HeldFocus::hold(holder, name);
+        return true;
+    }
+    // Disabled where it stands: it keeps the focus.
+    return !control->isEnabled() && control->isVisible();
+}
+
+void namePage(QWidget *page, const QString &title)
+{
+    page->setAccessibleName(title);
+    page->setProperty(retirePageProperty, true);
+}
+
+bool isNamedPage(const QWidget *widget)
+{
+    return widget && widget->property(retirePageProperty).toBool() && !widget->accessibleName().isEmpty();
+}
+
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/Underlay.h"
 
 #include <QEnterEvent>
@@ -310,6 +311,11 @@ void LuxButton::keyPressEvent(QKeyEvent *event)
 bool LuxButton::event(QEvent *event)
 {
     return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
+bool LuxButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QAbstractButton::focusNextPrevChild(next);
 }
 
 #include "moc_LuxButton.cpp"

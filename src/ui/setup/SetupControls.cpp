@@ -1,5 +1,6 @@
 #include "ui/setup/SetupControls.h"
 
+
 #include "service/TimerClock.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
@@ -7,6 +8,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -737,6 +739,11 @@ constexpr qreal kSetupCheckSize = 14;
 constexpr qreal kSetupCheckGap = 7;
 // Room around the box for the focus ring, which stands off the box by a gap of the page.
 constexpr qreal kSetupCheckRingRoom = 3;
+}
+
+bool SetupCheckBox::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QCheckBox::focusNextPrevChild(next);
 }
 
 SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent) : QCheckBox(text, parent)
