@@ -256,11 +256,15 @@ public:
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             widget = static_cast<QWidget *>(watched);
             reason = static_cast<QFocusEvent *>(event)->reason();
+            path << QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + widget->accessibleName()
+                    + QStringLiteral("\" (reason %1)").arg(int(reason));
         }
         return false;
     }
     QPointer<QWidget> widget;
     Qt::FocusReason reason = Qt::OtherFocusReason;
+    // Where the focus went on the way, for a fault's message.
+    QStringList path;
 };
 
 // What a button says on screen, as drawn (its symbols and spinner leave no text).
@@ -364,6 +368,16 @@ public:
         for (QWidget *opened : openedWindows())
             if (opened == focus || opened->isAncestorOf(focus))
                 return {};
+        const QString fault = landingFaultOn(focus);
+        if (fault.isEmpty())
+            return {};
+        // The last few places the focus went on the way, for the message.
+        return fault + QStringLiteral(" (on the way: ") + m_arrivals->path.mid(std::max<qsizetype>(0, m_arrivals->path.size() - 4)).join(QStringLiteral(", "))
+            + QLatin1Char(')');
+    }
+
+    QString landingFaultOn(QWidget *focus) const
+    {
         const QString what = focusChainDescription(focus);
         if (!focus->isVisible())
             return QStringLiteral("the focus is left out of sight, on ") + what;

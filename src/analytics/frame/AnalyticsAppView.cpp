@@ -375,6 +375,10 @@ void AnalyticsAppView::refresh()
             m_content = box;
         }
         m_contentColumn->addWidget(m_content);
+        // A notice's button that opened Setup, or the change that turned the app's analytics off or
+        // on: the focus it held goes to the page that shows now, or the first control of the notice.
+        kit::takeHeldFocusUnlessNamed(m_pageContent && m_pageContent->pageView() ? m_pageContent->pageView() : m_content.data(),
+                                      m_contentColumn->parentWidget());
     } else if (mode == QLatin1String("problem")) {
         static_cast<AnalyticsProblem *>(m_content.data())->setMessage(*s.headerError());
     }

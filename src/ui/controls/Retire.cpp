@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -59,11 +60,27 @@ QString retireStopName(const QWidget *widget)
     return widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
 }
 
-// Gives `to` the focus as a program does: no ring, and no page scrolls to it.
+constexpr const char *retireSuccessorProperty = "qmFocusSuccessor";
+
+// The names the focus of `control` is held for when it goes: those it was given, else its own.
+QStringList retireHeldNames(const QWidget *control)
+{
+    const QStringList given = control->property(retireSuccessorProperty).toStringList();
+    return given.isEmpty() ? QStringList{retireStopName(control)} : given;
+}
+
+// Gives `to` the focus as a program does: no ring, and no page scrolls to it. A successor disabled
+// while the work its predecessor started runs takes it too, as a control disabled under the focus
+// keeps it (the toolkit gives none to a disabled widget: it is let take it as an enabled one).
 void retireGiveFocus(QWidget *to)
 {
     const bool before = std::exchange(handingOver, true);
+    const bool disabled = to->testAttribute(Qt::WA_Disabled);
+    if (disabled)
+        to->setAttribute(Qt::WA_Disabled, false);
     to->setFocus(Qt::OtherFocusReason);
+    if (disabled)
+        to->setAttribute(Qt::WA_Disabled, true);
     handingOver = before;
 }
 
@@ -82,12 +99,23 @@ void retireShowPlaced(QLayout *layout)
     }
 }
 
+constexpr const char *retirePageProperty = "qmNamedPage";
+
+// The first control of the keyboard's path inside `area`, or `area` where none shows.
+QWidget *retireFirstStopIn(QWidget *area)
+{
+    for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain())
+        if (area->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return area;
+}
+
 // The focus a frame holds for a control that left it: handed to the control's successor (or to
 // the one its owner names) once that shows in the frame, enabled. It ends when the focus moves on
 // from the frame (not when the window only loses the focus for a while).
 class HeldFocus : public QObject {
 public:
-    HeldFocus(QWidget *frame, QString name) : QObject(frame), m_frame(frame), m_name(std::move(name))
+    HeldFocus(QWidget *frame, QStringList names, QWidget *scope) : QObject(frame), m_frame(frame), m_scope(scope ? scope : frame), m_names(std::move(names))
     {
         frame->installEventFilter(this);
         later();
@@ -101,17 +129,21 @@ public:
         return nullptr;
     }
 
-    // Holds the focus `frame` has now for the control named `name`.
-    static void hold(QWidget *frame, const QString &name)
+    // Holds the focus `frame` has now for the control named by one of `names` (the first found
+    // first), looked for in `scope` (the frame where null).
+    static void hold(QWidget *frame, const QStringList &names, QWidget *scope = nullptr)
     {
         if (HeldFocus *held = of(frame)) {
-            held->m_name = name;
+            held->m_names = names;
+            held->m_scope = scope ? scope : frame;
             held->m_successor = nullptr;
             held->later();
             return;
         }
-        new HeldFocus(frame, name);
+        new HeldFocus(frame, names, scope);
     }
+
+    QStringList names() const { return m_names; }
 
     QWidget *frame() const { return m_frame; }
 
@@ -124,8 +156,16 @@ public:
             later();
     }
 
-    // Hands the focus on where a successor can take it now; true once the hold is over.
-    bool attempt()
+    // Where no control of the names held for shows once the new content is in place, `to` takes it.
+    void fallBackTo(QWidget *to)
+    {
+        m_fallback = to;
+        later();
+    }
+
+    // Hands the focus on where a successor can take it now; true once the hold is over. The
+    // fallback is taken only on a later turn, once what was placed shows.
+    bool attempt(bool fallback = false)
     {
         if (m_over)
             return true;
@@ -134,17 +174,10 @@ public:
             return true;
         }
         QWidget *successor = m_successor ? m_successor.data() : find();
+        if (!successor && fallback && m_fallback)
+            successor = m_fallback->property(retirePageProperty).toBool() ? m_fallback.data() : retireFirstStopIn(m_fallback);
         if (!successor || !successor->isVisible())
             return false;
-        if (!successor->isEnabled()) {
-            if (m_waiting != successor) {
-                if (m_waiting)
-                    m_waiting->removeEventFilter(this);
-                m_waiting = successor;
-                successor->installEventFilter(this);
-            }
-            return false;
-        }
         end();
         retireGiveFocus(successor);
         return true;
@@ -163,8 +196,6 @@ protected:
             } else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded) {
                 later();
             }
-        } else if (watched == m_waiting && event->type() == QEvent::EnabledChange) {
-            later();
         }
         return false;
     }
@@ -176,14 +207,21 @@ private:
         return focus == m_frame;
     }
 
-    // The first control of the name held for that shows in the frame and takes the keyboard.
+    // The first control of the name held for that shows where it is looked for and takes the keyboard.
     QWidget *find() const
     {
-        if (m_name.isEmpty())
+        if (!m_scope)
             return nullptr;
-        for (QWidget *w : m_frame->findChildren<QWidget *>())
-            if (retireStopName(w) == m_name && w->isVisibleTo(m_frame) && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
-                return w;
+        QList<QWidget *> candidates = m_scope->findChildren<QWidget *>();
+        if (m_scope != m_frame)
+            candidates.prepend(m_scope);
+        for (const QString &name : m_names) {
+            if (name.isEmpty())
+                continue;
+            for (QWidget *w : std::as_const(candidates))
+                if (retireStopName(w) == name && w->isVisibleTo(m_frame) && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
+                    return w;
+        }
         return nullptr;
     }
 
@@ -195,7 +233,7 @@ private:
         m_pending = true;
         QMetaObject::invokeMethod(this, [this] {
             m_pending = false;
-            attempt();
+            attempt(true);
         }, Qt::QueuedConnection);
     }
 
@@ -203,18 +241,26 @@ private:
     {
         m_over = true;
         m_frame->removeEventFilter(this);
-        if (m_waiting)
-            m_waiting->removeEventFilter(this);
         deleteLater();
     }
 
     QWidget *m_frame;
-    QString m_name;
+    QPointer<QWidget> m_scope;
+    QStringList m_names;
     QPointer<QWidget> m_successor;
-    QPointer<QWidget> m_waiting;
+    QPointer<QWidget> m_fallback;
     bool m_pending = false;
     bool m_over = false;
 };
+
+// The names a hold for the focus of `focus` looks for: those of the control, or those a frame that
+// holds the focus already holds it for (content holding the focus goes in its turn).
+QStringList retireNamesFor(QWidget *focus)
+{
+    if (HeldFocus *held = HeldFocus::of(focus))
+        return held->names();
+    return retireHeldNames(focus);
+}
 
 // The control in `content` that holds the focus now, or null.
 QWidget *retireFocusIn(QWidget *content)
@@ -222,8 +268,6 @@ QWidget *retireFocusIn(QWidget *content)
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == content || content->isAncestorOf(focus)) ? focus : nullptr;
 }
-
-constexpr const char *retirePageProperty = "qmNamedPage";
 
 } // namespace
 
@@ -255,9 +299,9 @@ void retire(QWidget *widget, const QObject *stopHearing)
         retireRemoveFrom(owner->layout(), widget);
         // The frame it stood in keeps the focus until its successor takes it.
         if (QWidget *focus = retireFocusIn(widget)) {
-            const QString name = retireStopName(focus);
+            const QStringList names = retireNamesFor(focus);
             if (handFocusOver(widget, owner))
-                HeldFocus::hold(owner, name);
+                HeldFocus::hold(owner, names);
         }
     }
     widget->hide();
@@ -308,10 +352,10 @@ void replaceContent(QWidget *frame, const std::function<void()> &build, const QO
     // The control that holds the focus in what goes is held for in the frame (retire does it for a
     // widget of the frame's own; one in a nested widget's content is held for here).
     QWidget *focus = retireFocusIn(frame);
-    const QString name = focus && focus != frame ? retireStopName(focus) : QString();
+    const QStringList names = focus && focus != frame ? retireNamesFor(focus) : QStringList();
     retireAll(frame->layout(), stopHearing);
-    if (!name.isEmpty() && QApplication::focusWidget() != focus && QApplication::focusWidget() == frame)
-        HeldFocus::hold(frame, name);
+    if (!names.isEmpty() && QApplication::focusWidget() != focus && QApplication::focusWidget() == frame)
+        HeldFocus::hold(frame, names);
     build();
     HeldFocus *held = HeldFocus::of(frame);
     if (!held || !frame->isVisible())
@@ -331,22 +375,49 @@ bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)
         }
     }
     QWidget *focus = old ? retireFocusIn(old) : nullptr;
-    const QString name = focus ? retireStopName(focus) : QString();
-    if (placed && fresh->isVisibleTo(fresh->parentWidget()) && handFocusOver(old, fresh) && focus != old)
-        HeldFocus::hold(fresh, name);
+    const QStringList names = focus ? retireNamesFor(focus) : QStringList();
+    if (placed && fresh->isVisibleTo(fresh->parentWidget())) {
+        if (handFocusOver(old, fresh) && focus != old)
+            HeldFocus::hold(fresh, names);
+    } else if (placed && focus && handFocusOver(old, fresh->parentWidget())) {
+        // Not shown yet: the widget round it holds the focus for the control's successor in it.
+        HeldFocus::hold(fresh->parentWidget(), names, fresh);
+    }
     retire(old, stopHearing);
     if (HeldFocus *held = fresh ? HeldFocus::of(fresh) : nullptr; held && fresh->isVisible())
         held->attempt();
     return placed;
 }
 
-bool takeHeldFocus(QWidget *successor)
+bool takeHeldFocus(QWidget *successor, const QWidget *holder)
 {
     QWidget *focus = successor ? QApplication::focusWidget() : nullptr;
     HeldFocus *held = focus ? HeldFocus::of(focus) : nullptr;
-    if (!held || held->frame()->window() != successor->window())
+    if (!held || held->frame()->window() != successor->window() || (holder && focus != holder && !holder->isAncestorOf(focus)))
         return false;
     held->handTo(successor);
+    return true;
+}
+
+bool takeHeldFocusUnlessNamed(QWidget *to, const QWidget *holder)
+{
+    QWidget *focus = to ? QApplication::focusWidget() : nullptr;
+    HeldFocus *held = focus ? HeldFocus::of(focus) : nullptr;
+    if (!held || held->frame()->window() != to->window() || (holder && focus != holder && !holder->isAncestorOf(focus)))
+        return false;
+    held->fallBackTo(to);
+    return true;
+}
+
+bool holdFocusOf(QWidget *leaving, QWidget *holder)
+{
+    QWidget *focus = leaving && holder ? retireFocusIn(leaving) : nullptr;
+    if (!focus)
+        return false;
+    const QStringList names = retireNamesFor(focus);
+    if (!handFocusOver(leaving, holder))
+        return false;
+    HeldFocus::hold(holder, names);
     return true;
 }
 
@@ -367,15 +438,20 @@ bool keepFocusOfLeavingControl(QWidget *control)
             holder = holder->parentWidget();
         if (!holder)
             return false;
-        const QString name = retireStopName(control);
+        const QStringList names = retireHeldNames(control);
         retireGiveFocus(holder);
         if (QApplication::focusWidget() != holder && control->window()->focusWidget() != holder)
             return false;
-        HeldFocus::hold(holder, name);
+        HeldFocus::hold(holder, names);
         return true;
     }
     // Disabled where it stands: it keeps the focus.
     return !control->isEnabled() && control->isVisible();
+}
+
+void setFocusSuccessor(QWidget *control, const QStringList &names)
+{
+    control->setProperty(retireSuccessorProperty, names);
 }
 
 void namePage(QWidget *page, const QString &title)

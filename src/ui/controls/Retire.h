@@ -7,9 +7,9 @@
 // layout, the focus chain, lookups, the accessibility tree) and stops hearing the given sender at
 // once, and is deleted once the event being handled has returned, or with its former parent if
 // that goes first.
-#include <functional>
+#include <QStringList>
 
-class QString;
+#include <functional>
 
 class QLayout;
 class QObject;
@@ -60,9 +60,18 @@ bool handingFocusOver();
 // whose view moved to the other list, a row that opened its conversation), the owner hands it over
 // with takeHeldFocus.
 
-// Gives `successor` the focus a widget holds as above, at once or once `successor` is enabled.
-// Returns whether the focus was held.
-bool takeHeldFocus(QWidget *successor);
+// Gives `successor` the focus a widget holds as above (`holder` itself or a widget inside it, where
+// given), at once or once `successor` shows and is enabled. Returns whether the focus was held.
+bool takeHeldFocus(QWidget *successor, const QWidget *holder = nullptr);
+
+// As takeHeldFocus, where no control of the names the focus is held for shows once the new content
+// is in place (a page that turned into another state): `to` takes it where it is a named page,
+// else the first control in it.
+bool takeHeldFocusUnlessNamed(QWidget *to, const QWidget *holder = nullptr);
+
+// Where the focus is on `leaving` or inside it (content about to be hidden), `holder` takes it as
+// retire's frame does and holds it for that control. Returns whether it did.
+bool holdFocusOf(QWidget *leaving, QWidget *holder);
 
 // Whether the focus widget holds the focus for a control that left.
 bool focusIsHeld();
@@ -73,6 +82,11 @@ bool focusIsHeld();
 // enabled again); hidden, it leaves the focus with the widget round it, held for it as above.
 // Returns whether it did either; the control's focusNextPrevChild passes the focus on otherwise.
 bool keepFocusOfLeavingControl(QWidget *control);
+
+// Names the controls that take the focus from `control` when it goes while it holds it, the first
+// found first, in place of a control of `control`'s own name: a question's answers hand it back to
+// the button that asked it, and that button hands it to the question's Cancel.
+void setFocusSuccessor(QWidget *control, const QStringList &names);
 
 // Names `page` (a screen of the window, a page of a frame) by its title: where the press that
 // opened it leaves the focus in no control of the new page, the page itself takes it, and a screen

@@ -522,6 +522,24 @@ FeedbackInlineConfirm::FeedbackInlineConfirm(const QString &title, const QString
     setAccessibleName(title);
 }
 
+void FeedbackInlineConfirm::asks(QWidget *opener)
+{
+    kit::setFocusSuccessor(opener, {opener->objectName() + QStringLiteral("Cancel")});
+}
+
+void FeedbackInlineConfirm::askedBy(const QString &opener, const QStringList &thenTo)
+{
+    m_cancel->setObjectName(opener + QStringLiteral("Cancel"));
+    kit::setFocusSuccessor(m_cancel, {opener});
+    kit::setFocusSuccessor(m_confirm, QStringList{opener} + thenTo);
+}
+
+void FeedbackInlineConfirm::takeFocusFrom(QWidget *opener)
+{
+    if (opener && opener->hasFocus())
+        m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
 void FeedbackInlineConfirm::setBusy(bool busy)
 {
     m_busy = busy;

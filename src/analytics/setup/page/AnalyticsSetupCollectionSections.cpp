@@ -14,6 +14,7 @@
 
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
+#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -102,6 +103,8 @@ QWidget *AnalyticsSetupPage::collectionSection()
     const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
     const bool samplingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::sampling));
     auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events from this app"), 13);
+    accepting->setObjectName(QStringLiteral("acceptingBox"));
+    FeedbackInlineConfirm::asks(accepting);
     accepting->setChecked(settings.accepting);
     accepting->setEnabled(!acceptingBusy && !samplingBusy);
     connect(accepting, &SetupCheckBox::toggled, this, [this, accepting](bool on) {
@@ -124,6 +127,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
     if (m_confirmingPause) {
         auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Pause collecting?"), recheck, QStringLiteral("Pause"), false);
         confirm->setObjectName(QStringLiteral("pauseConfirm"));
+        confirm->askedBy(accepting->objectName());
         confirm->setBusy(acceptingBusy);
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
             m_confirmingPause = false;
