@@ -360,9 +360,13 @@ public:
     // the toolkit as Tab passes it (the stop was hidden or disabled under it).
     QString landingFault() const
     {
+        // Where no window of the application is active (a popup closed with none to go back to),
+        // nothing has the keyboard to judge.
+        if (!QApplication::activeWindow())
+            return {};
         QWidget *focus = QApplication::focusWidget();
         if (!focus)
-            return QApplication::activeWindow() ? QStringLiteral("the focus is left on nothing") : QString();
+            return QStringLiteral("the focus is left on nothing");
         if (focus == m_stop)
             return {};
         for (QWidget *opened : openedWindows())
@@ -412,7 +416,9 @@ public:
         if (!m_stop || !m_stop->isVisible() || m_shownText.isEmpty() || !qobject_cast<QAbstractButton *>(m_stop.data()))
             return {};
         const QString now = shownText(m_stop);
-        if (now.isEmpty() || now == m_shownText || accessibleNameOf(m_stop) != m_name)
+        // A name that was what the button said follows what it says (a name of its own, "Copy the
+        // webhook URL" beside a "Copy" that reads "Copied" a moment, is not its text).
+        if (now.isEmpty() || now == m_shownText || m_name != m_shownText || accessibleNameOf(m_stop) != m_name)
             return {};
         return QStringLiteral("reads \"%1\" after the key (\"%2\" before), and is still named \"%3\"").arg(now, m_shownText, m_name);
     }

@@ -12,6 +12,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -275,6 +276,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_clear->setFixedSize(16, 16);
     m_clear->setToolTip(QStringLiteral("Clear the search"));
     m_clear->setAccessibleName(QStringLiteral("Clear the search"));
+    // It goes with the text it cleared: the search takes the focus back.
+    m_search->setObjectName(QStringLiteral("usersSearch"));
+    kit::setFocusSuccessor(m_clear, {m_search->objectName()});
     fieldRow->addWidget(m_clear);
     // The frame, painted by the tab, rings while the search holds the keyboard's focus.
     kit::ringFocusOf(field, m_search, 6);

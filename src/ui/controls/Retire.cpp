@@ -61,12 +61,23 @@ QString retireStopName(const QWidget *widget)
 }
 
 constexpr const char *retireSuccessorProperty = "qmFocusSuccessor";
+constexpr const char *retireLaterSuccessorProperty = "qmFocusSuccessorAfter";
 
-// The names the focus of `control` is held for when it goes: those it was given, else its own.
+// What a control that took the focus as a successor was to hand on, were it to go in its turn: the
+// names after its own in the list it was found by (a question's button found in place of the
+// answer's successor keeps the answer's next one).
+constexpr const char *retireInheritedProperty = "qmFocusInherited";
+
+// The names the focus of `control` is held for when it goes: those it was given, its own, then
+// those it took over.
 QStringList retireHeldNames(const QWidget *control)
 {
-    const QStringList given = control->property(retireSuccessorProperty).toStringList();
-    return given.isEmpty() ? QStringList{retireStopName(control)} : given;
+    QStringList names = control->property(retireSuccessorProperty).toStringList();
+    names << retireStopName(control) << control->property(retireLaterSuccessorProperty).toStringList()
+          << control->property(retireInheritedProperty).toStringList();
+    names.removeDuplicates();
+    names.removeAll(QString());
+    return names;
 }
 
 // Gives `to` the focus as a program does: no ring, and no page scrolls to it. A successor disabled
@@ -175,7 +186,8 @@ public:
         }
         QWidget *successor = m_successor ? m_successor.data() : find();
         if (!successor && fallback && m_fallback)
-            successor = m_fallback->property(retirePageProperty).toBool() ? m_fallback.data() : retireFirstStopIn(m_fallback);
+            successor = m_fallback->property(retirePageProperty).toBool() || (m_fallback->focusPolicy() & Qt::TabFocus) ? m_fallback.data()
+                                                                                                                  : retireFirstStopIn(m_fallback);
         if (!successor || !successor->isVisible())
             return false;
         end();
@@ -210,17 +222,20 @@ private:
     // The first control of the name held for that shows where it is looked for and takes the keyboard.
     QWidget *find() const
     {
-        if (!m_scope)
-            return nullptr;
-        QList<QWidget *> candidates = m_scope->findChildren<QWidget *>();
-        if (m_scope != m_frame)
-            candidates.prepend(m_scope);
-        for (const QString &name : m_names) {
+        // Where it was looked for has gone in its turn (the new content replaced again): the frame.
+        QWidget *scope = m_scope && (m_scope == m_frame || m_frame->isAncestorOf(m_scope)) ? m_scope.data() : m_frame;
+        QList<QWidget *> candidates = scope->findChildren<QWidget *>();
+        if (scope != m_frame)
+            candidates.prepend(scope);
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const QString &name = m_names.at(i);
             if (name.isEmpty())
                 continue;
             for (QWidget *w : std::as_const(candidates))
-                if (retireStopName(w) == name && w->isVisibleTo(m_frame) && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
+                if (retireStopName(w) == name && w->isVisibleTo(m_frame) && (w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) {
+                    w->setProperty(retireInheritedProperty, m_names.mid(i + 1));
                     return w;
+                }
         }
         return nullptr;
     }
@@ -296,13 +311,15 @@ void retire(QWidget *widget, const QObject *stopHearing)
     // A widget placed in its parent (not a sheet or other window of its own).
     QWidget *const owner = widget->isWindow() ? nullptr : widget->parentWidget();
     if (owner) {
-        retireRemoveFrom(owner->layout(), widget);
-        // The frame it stood in keeps the focus until its successor takes it.
+        // The frame it stood in keeps the focus until its successor takes it: first, as taking the
+        // widget out of its layout may hide it (a stacked layout hides the page it takes), which
+        // would pass the focus on as Tab does.
         if (QWidget *focus = retireFocusIn(widget)) {
             const QStringList names = retireNamesFor(focus);
             if (handFocusOver(widget, owner))
                 HeldFocus::hold(owner, names);
         }
+        retireRemoveFrom(owner->layout(), widget);
     }
     widget->hide();
     if (stopHearing) {
@@ -449,9 +466,9 @@ bool keepFocusOfLeavingControl(QWidget *control)
     return !control->isEnabled() && control->isVisible();
 }
 
-void setFocusSuccessor(QWidget *control, const QStringList &names)
+void setFocusSuccessor(QWidget *control, const QStringList &names, SuccessorOrder order)
 {
-    control->setProperty(retireSuccessorProperty, names);
+    control->setProperty(order == SuccessorOrder::beforeItself ? retireSuccessorProperty : retireLaterSuccessorProperty, names);
 }
 
 void namePage(QWidget *page, const QString &title)

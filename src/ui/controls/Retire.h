@@ -65,8 +65,8 @@ bool handingFocusOver();
 bool takeHeldFocus(QWidget *successor, const QWidget *holder = nullptr);
 
 // As takeHeldFocus, where no control of the names the focus is held for shows once the new content
-// is in place (a page that turned into another state): `to` takes it where it is a named page,
-// else the first control in it.
+// is in place (a page that turned into another state): `to` takes it where it is a named page or
+// a stop itself, else the first control in it.
 bool takeHeldFocusUnlessNamed(QWidget *to, const QWidget *holder = nullptr);
 
 // Where the focus is on `leaving` or inside it (content about to be hidden), `holder` takes it as
@@ -84,9 +84,11 @@ bool focusIsHeld();
 bool keepFocusOfLeavingControl(QWidget *control);
 
 // Names the controls that take the focus from `control` when it goes while it holds it, the first
-// found first, in place of a control of `control`'s own name: a question's answers hand it back to
-// the button that asked it, and that button hands it to the question's Cancel.
-void setFocusSuccessor(QWidget *control, const QStringList &names);
+// found first: before a control of `control`'s own name (a question's answers hand it back to the
+// button that asked it, and that button hands it to the question's Cancel), or only where none of
+// its own name shows (a Save that stays while it saves, and goes once saved).
+enum class SuccessorOrder { beforeItself, afterItself };
+void setFocusSuccessor(QWidget *control, const QStringList &names, SuccessorOrder order = SuccessorOrder::beforeItself);
 
 // Names `page` (a screen of the window, a page of a frame) by its title: where the press that
 // opened it leaves the focus in no control of the new page, the page itself takes it, and a screen

@@ -158,6 +158,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     enabled->setChecked(rule.enabled);
     enabled->setEnabled(!busy);
     enabled->setAccessibleName(QStringLiteral("Alert on ") + rule.event + QStringLiteral(": ") + condition);
+    enabled->setObjectName(QStringLiteral("alertOn:") + QString::number(rule.id));
     connect(enabled, &SetupCheckBox::toggled, this, [this, enabled, rule](bool on) {
         // The switch shows the saved value until the server has the new one.
         {
@@ -224,6 +225,8 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     // Save only while the draft differs from the rule, and only for an allowed threshold.
     auto *saveButton = new AppButton(QStringLiteral("Save"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small);
     saveButton->setObjectName(QStringLiteral("alertSave"));
+    // Saved, it goes (nothing differs any more): the rule's own switch in its row takes the focus.
+    kit::setFocusSuccessor(saveButton, {QStringLiteral("alertOn:") + QString::number(rule.id)}, kit::SuccessorOrder::afterItself);
     saveButton->setLoading(busy);
     saveButton->setEnabled(!busy && draft.isValid(thresholds));
     kit::setShownInPlace(saveButton, draft.differs(rule));

@@ -371,6 +371,8 @@ QWidget *AnalyticsSetupPage::stepsSection()
     flow->addWidget(save);
     if (m_steps->customOrder) {
         auto *order = new AppButton(QStringLiteral("Use the app's order"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+        // Back in the app's order it goes: the steps' Save, which now has something to save, takes the focus.
+        kit::setFocusSuccessor(order, {save->objectName()}, kit::SuccessorOrder::afterItself);
         connect(order, &AppButton::clicked, this, [this] {
             m_steps = m_steps->inUsageOrder(m_store->payload()->setup.steps);
             rebuildSection(Part::steps);
