@@ -382,31 +382,10 @@ public:
 
     QString landingFaultOn(QWidget *focus) const
     {
-        const QString what = focusChainDescription(focus);
-        if (!focus->isVisible())
-            return QStringLiteral("the focus is left out of sight, on ") + what;
-        if (focus == m_firstStop && focus->window() == m_window)
-            return QStringLiteral("the focus fell back to the window's first stop, ") + what;
-        if (m_arrivals->widget == focus && (m_arrivals->reason == Qt::TabFocusReason || m_arrivals->reason == Qt::BacktabFocusReason))
-            return QStringLiteral("the focus was passed on as Tab passes it, to ") + what;
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
-        if (accessibleNameOf(focus).trimmed().isEmpty())
-            return QStringLiteral("the focus is left on a widget with no name, ") + what;
-        if (!kit::isNamedPage(focus) && iface) {
-            switch (iface->role()) {
-            case QAccessible::NoRole:
-            case QAccessible::Client:
-            case QAccessible::Pane:
-            case QAccessible::Grouping:
-            case QAccessible::Whitespace:
-            case QAccessible::Separator:
-            case QAccessible::Window:
-                return QStringLiteral("the focus is left on a container, ") + what;
-            default:
-                break;
-            }
-        }
-        return {};
+        if (focus->isVisible() && !(focus == m_firstStop && focus->window() == m_window) && m_arrivals->widget == focus
+            && (m_arrivals->reason == Qt::TabFocusReason || m_arrivals->reason == Qt::BacktabFocusReason))
+            return QStringLiteral("the focus was passed on as Tab passes it, to ") + focusChainDescription(focus);
+        return focusLandingFault(focus, m_window == focus->window() ? m_firstStop.data() : nullptr);
     }
 
     // Where the stop, still shown, says something else than before the key (a button that now reads
@@ -463,7 +442,7 @@ private:
     {
         kit::SpinnerClock &spinners = kit::SpinnerClock::shared();
         if (spinners.isRunning() && spinners.phase() != m_spinnerPhase)
-            QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
+            (void)QTest::qWaitFor([&spinners, this] { return !spinners.isRunning() || spinners.phase() == m_spinnerPhase; }, 5000);
         return around();
     }
 
@@ -606,6 +585,35 @@ QSet<QString> &pressedInThisRun()
 }
 
 } // namespace
+
+QString focusLandingFault(QWidget *focus, const QWidget *firstStop)
+{
+    if (!focus)
+        return QStringLiteral("the focus is left on nothing");
+    const QString what = focusChainDescription(focus);
+    if (!focus->isVisible())
+        return QStringLiteral("the focus is left out of sight, on ") + what;
+    if (focus == firstStop)
+        return QStringLiteral("the focus fell back to the window's first stop, ") + what;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+    if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+        return QStringLiteral("the focus is left on a widget with no name, ") + what;
+    if (!kit::isNamedPage(focus)) {
+        switch (iface->role()) {
+        case QAccessible::NoRole:
+        case QAccessible::Client:
+        case QAccessible::Pane:
+        case QAccessible::Grouping:
+        case QAccessible::Whitespace:
+        case QAccessible::Separator:
+        case QAccessible::Window:
+            return QStringLiteral("the focus is left on a container, ") + what;
+        default:
+            break;
+        }
+    }
+    return {};
+}
 
 QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
 {
