@@ -327,6 +327,9 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("focused");
         QTest::newRow("named by its owner") << QStringLiteral("take") << QStringLiteral("Unpin Weekly return");
+        // Hidden while the work its predecessor started runs (a spinner in its place), it takes the
+        // focus once it shows again, however long after its owner named it.
+        QTest::newRow("named by its owner while hidden") << QStringLiteral("hidden") << QStringLiteral("Unpin Weekly return");
         QTest::newRow("a page, where none of the name shows") << QStringLiteral("page") << QStringLiteral("Live");
         QTest::newRow("a part's first control") << QStringLiteral("part") << QStringLiteral("Set up the app");
         QTest::newRow("a control of the held name first") << QStringLiteral("same") << QStringLiteral("Pin Weekly return");
@@ -345,13 +348,25 @@ private slots:
             auto *part = new QWidget;
             auto *l = new QVBoxLayout(part);
             l->addWidget(new ThemedLabel(QStringLiteral("Nothing has arrived yet"), appFont(12), Theme::Role::textSecondary, 1.0, part));
-            retireTestButton(how == QLatin1String("take") ? QStringLiteral("Unpin Weekly return")
-                                                          : how == QLatin1String("same") ? QStringLiteral("Pin Weekly return") : QStringLiteral("Set up the app"),
-                             l);
+            const bool take = how == QLatin1String("take") || how == QLatin1String("hidden");
+            if (how == QLatin1String("hidden")) {
+                // In a spot of its own size (a toggle's square), where its showing changes no layout.
+                auto *spot = new QWidget(part);
+                spot->setFixedSize(120, 40);
+                l->addWidget(spot);
+                auto *b = new AppButton(QStringLiteral("Unpin Weekly return"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small, spot);
+                b->setGeometry(0, 0, 120, 32);
+            } else {
+                retireTestButton(take ? QStringLiteral("Unpin Weekly return")
+                                      : how == QLatin1String("same") ? QStringLiteral("Pin Weekly return") : QStringLiteral("Set up the app"),
+                                 l);
+            }
             if (how == QLatin1String("page"))
                 kit::namePage(part, QStringLiteral("Live"));
             frame->layout()->addWidget(part);
-            to = how == QLatin1String("take") ? static_cast<QWidget *>(part->findChild<AppButton *>()) : part;
+            to = take ? static_cast<QWidget *>(part->findChild<AppButton *>()) : part;
+            if (how == QLatin1String("hidden"))
+                to->hide();
         });
         // A control of the held name takes it at once, before its owner names anything.
         if (how == QLatin1String("same")) {
@@ -365,6 +380,14 @@ private slots:
             ;
         else if (how == QLatin1String("take"))
             QVERIFY(kit::takeHeldFocus(to, frame));
+        else if (how == QLatin1String("hidden")) {
+            QVERIFY(kit::takeHeldFocus(to, frame));
+            // Every turn that a layout or a late answer brings goes by before it shows.
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), frame);
+            to->show();
+        }
         else
             QVERIFY(kit::takeHeldFocusUnlessNamed(to, frame));
         QTRY_VERIFY(QApplication::focusWidget() != frame);

@@ -161,10 +161,15 @@ public:
     // The owner of what left names the successor.
     void handTo(QWidget *successor)
     {
+        if (m_successor && m_successor != successor)
+            m_successor->removeEventFilter(this);
         m_successor = successor;
-        // Not shown yet (placed in a layout that shows it on the next turn): it takes it then.
-        if (!attempt() && !successor->isVisible())
+        // Not shown yet (placed in a layout that shows it on the next turn, or hidden while the
+        // work its predecessor started runs): it takes it once it shows.
+        if (!attempt() && !successor->isVisible()) {
+            successor->installEventFilter(this);
             later();
+        }
     }
 
     // Where no control of the names held for shows once the new content is in place, `to` takes it.
@@ -200,6 +205,11 @@ protected:
     {
         if (m_over)
             return false;
+        if (watched == m_successor && watched != m_frame) {
+            if (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange)
+                later();
+            return false;
+        }
         if (watched == m_frame) {
             if (event->type() == QEvent::FocusOut) {
                 const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -256,6 +266,8 @@ private:
     {
         m_over = true;
         m_frame->removeEventFilter(this);
+        if (m_successor)
+            m_successor->removeEventFilter(this);
         deleteLater();
     }
 
