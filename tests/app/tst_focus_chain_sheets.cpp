@@ -124,49 +124,10 @@ private slots:
         }
     }
 
-    void everyStopIsANamedControlThatDrawsItsFocus_data()
-    {
-        QTest::addColumn<QString>("sheet");
-        // The questions last: the walk presses their confirmation too, which removes a keyword and
-        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
-        // stays chosen).
-        for (const char *sheet : {"New list", "All movers", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
-                                  "Event sheet", "Event sheet with its alert form", "Analytics period menu", "Keyword filter", "Research storefront picker",
-                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
-                                  "Stop tracking question"})
-            QTest::newRow(sheet) << QString::fromLatin1(sheet);
-    }
-
-    void everyStopIsANamedControlThatDrawsItsFocus()
-    {
-        QFETCH(QString, sheet);
-        m_demo.window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
-        QWidget *window = m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
-        if (!window)
-            return;
-        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
-        static const QHash<QString, QString> focusedShots = {
-            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
-            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
-            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
-        };
-        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
-            QWidget *stop = nullptr;
-            for (QWidget *w : window->findChildren<QWidget *>())
-                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
-                    stop = w;
-            QVERIFY2(stop, qPrintable(name));
-            stop->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
-                                                                    + QStringLiteral("-focused")));
-        }
-    }
-
     // The event sheet's alert form, opened by its toggle, stands under it in the keyboard's path
     // too; a rule made by the form's button, and one deleted by its own trash button, leave the
     // focus in the form (the button that now reads "Update", and is named so; the form once no rule
-    // is left), never on the sheet's first stop.
+    // is left), never on the sheet's first stop. Before the walk, whose presses make rules.
     void alertFormKeepsTheFocus()
     {
         m_demo.window()->activateWindow();
@@ -223,6 +184,45 @@ private slots:
         fault = testsupport::focusLandingFault(QApplication::focusWidget(), firstStop);
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the rule was deleted: ") + fault));
         QVERIFY2(panel->isAncestorOf(QApplication::focusWidget()), qPrintable(testsupport::focusChainDescription(QApplication::focusWidget())));
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        // The questions last: the walk presses their confirmation too, which removes a keyword and
+        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
+        // stays chosen).
+        for (const char *sheet : {"New list", "All movers", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
+                                  "Event sheet", "Event sheet with its alert form", "Analytics period menu", "Keyword filter", "Research storefront picker",
+                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
+                                  "Stop tracking question"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(QString, sheet);
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
+        QWidget *window = m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
+        if (!window)
+            return;
+        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
+        static const QHash<QString, QString> focusedShots = {
+            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
+            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
+            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
+        };
+        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
+            QWidget *stop = nullptr;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
+                    stop = w;
+            QVERIFY2(stop, qPrintable(name));
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
+                                                                    + QStringLiteral("-focused")));
+        }
     }
 
     // A menu opened by Return opens on its selected choice, so Down and Return act at once: Down
