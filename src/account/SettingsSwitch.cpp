@@ -1,8 +1,10 @@
 #include "account/SettingsSwitch.h"
 
+
 #include "ui/Theme.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QPainter>
 
@@ -43,6 +45,11 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+bool SettingsSwitch::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QCheckBox::focusNextPrevChild(next);
 }
 
 #include "moc_SettingsSwitch.cpp"

@@ -13,4 +13,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
 };

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/Retire.h"
 
 #include <QHash>
 #include <QHBoxLayout>
@@ -59,6 +60,14 @@ QWidget *emptyPage(const QString &title, AppRouter *backRouter, QWidget *parent)
     return page;
 }
 
+// A screen is named by its title where it has no name of its own: it takes the focus of the press
+// that opened it (a row, a link, a section's button), and a screen reader says where the user is.
+QWidget *namedScreen(QWidget *screen, const QString &title)
+{
+    kit::namePage(screen, screen->accessibleName().isEmpty() ? title : screen->accessibleName());
+    return screen;
+}
+
 } // namespace
 
 void registerSectionScreen(AppSection section, SectionScreenFactory factory)
@@ -86,9 +95,9 @@ QWidget *makeSectionScreen(AppSection section, AppContext &context, QWidget *par
     const auto it = registry().sections.constFind(section);
     if (it != registry().sections.constEnd() && *it) {
         if (QWidget *screen = (*it)(context, parent))
-            return screen;
+            return namedScreen(screen, appsection::title(section));
     }
-    return emptyPage(appsection::title(section), nullptr, parent);
+    return namedScreen(emptyPage(appsection::title(section), nullptr, parent), appsection::title(section));
 }
 
 QWidget *makeRouteScreen(const Route &route, AppContext &context, QWidget *parent)
@@ -96,9 +105,9 @@ QWidget *makeRouteScreen(const Route &route, AppContext &context, QWidget *paren
     const auto it = registry().routes.constFind(int(route.kind()));
     if (it != registry().routes.constEnd() && *it) {
         if (QWidget *screen = (*it)(context, route, parent))
-            return screen;
+            return namedScreen(screen, routeTitle(route));
     }
-    return emptyPage(routeTitle(route), &context.router, parent);
+    return namedScreen(emptyPage(routeTitle(route), &context.router, parent), routeTitle(route));
 }
 
 void clearScreenRegistryForTesting()

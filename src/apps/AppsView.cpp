@@ -25,6 +25,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/PageTabButton.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -578,7 +579,12 @@ void AppsView::refreshTabs()
 
 void AppsView::refreshSearch()
 {
-    m_banner->setVisible(m_model.importableCount() >= 1);
+    const bool banner = m_model.importableCount() >= 1;
+    // Every owned app imported by the banner's own button: the banner goes, and the focus it held
+    // goes to the apps it added.
+    if (!banner && kit::holdFocusOf(m_banner, m_banner->parentWidget()))
+        kit::takeHeldFocusUnlessNamed(m_rosterTable, m_banner->parentWidget());
+    m_banner->setVisible(banner);
     // A key the keyring couldn't read is still the user's key: the banner doesn't ask to connect one.
     const bool keyUnreadable = m_adminKeys && m_adminKeys->readError();
     const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey() || keyUnreadable);

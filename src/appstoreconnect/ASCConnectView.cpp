@@ -218,6 +218,8 @@ QWidget *ASCConnectView::readOnlyBlock()
     header->addStretch(1);
     auto *update = new AppButton(m_showUpdateForm ? QStringLiteral("Cancel") : QStringLiteral("Update key"), std::nullopt, AppButtonVariant::outline,
                                  AppButtonSize::small, block);
+    // One control that opens and closes the form: the focus stays on it across the rebuild.
+    update->setObjectName(QStringLiteral("updateKeyToggle"));
     connect(update, &QAbstractButton::clicked, this, &ASCConnectView::toggleUpdateForm);
     header->addWidget(update);
     auto *disconnectButton = new AppButton(QStringLiteral("Disconnect"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, block);

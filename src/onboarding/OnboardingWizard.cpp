@@ -350,6 +350,9 @@ void OnboardingWizardView::showStep()
     m_indicator->setStep(int(m_flow.step()));
     m_back->setVisible(m_flow.step() != Step::intro);
     m_scroll->verticalScrollBar()->setValue(0);
+    // The control that moved to this step (a step's own button, Back, which goes on the first step)
+    // hands the focus to the control of its name here, else to the step's first control.
+    kit::takeHeldFocusUnlessNamed(view, this);
 }
 
 void OnboardingWizardView::advance()

@@ -11,6 +11,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/PageScroll.h"
 
 #include <QEnterEvent>
@@ -388,8 +389,15 @@ void RankingAppsList::render()
         pal.setColor(QPalette::WindowText, Theme::negativeRedText());
         m_error->setPalette(pal);
     }
+    // Pressed, "Load more" gives way to the spinner while the next apps come: the list holds the
+    // focus for it meanwhile, and the rows take it once none are left to load.
+    QWidget *list = m_moreBox->parentWidget();
+    if (!more)
+        kit::holdFocusOf(m_moreBox, list);
     m_moreBox->setVisible(more);
     m_moreDivider->setVisible(rows > 0);
+    if (!more && !loading)
+        kit::takeHeldFocusUnlessNamed(m_rows, list);
 }
 
 // ---- DeleteButton --------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
 #include "appdetail/AppDetailPage.h"
+#include "dashboard/DashboardView.h"
 #include "apps/AppsView.h"
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
@@ -24,6 +25,7 @@
 #include "service/AuthStore.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
+#include "support/FocusPress.h"
 #include "support/FocusWalk.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
@@ -97,6 +99,93 @@ private slots:
         QTest::keyClick(column, Qt::Key_Up);
         QVERIFY(bar->value() < paged);
         root->resize(before);
+    }
+
+    // A press that opens another screen or another conversation, or that puts new content where
+    // the pressed control stood, leaves the focus where a keyboard user and a screen reader find
+    // it: on what replaced the control, or on what it opened (a named control, or the screen by
+    // its title), never on a filler, a container or the window's first stop (before the walks:
+    // their presses resolve conversations).
+    void aPressLeavesTheFocusOnWhatItOpened_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("key");
+        // The top bar's sections, pressed by a screen reader (or a click: the focus stays in the
+        // screen that goes), from a control of the overview.
+        for (const char *section : {"Apps & lists", "Reverse Lookup", "Feedback", "Analytics"})
+            QTest::newRow(section) << QString::fromLatin1(section) << 0;
+        QTest::newRow("Research, from an example term") << QStringLiteral("Example term") << int(Qt::Key_Return);
+        QTest::newRow("Feedback setup") << QStringLiteral("Feedback setup") << int(Qt::Key_Return);
+        QTest::newRow("An analytics app") << QStringLiteral("An analytics app") << int(Qt::Key_Return);
+        QTest::newRow("Other conversations, Return") << QStringLiteral("Other conversations") << int(Qt::Key_Return);
+        QTest::newRow("Other conversations, Space") << QStringLiteral("Other conversations") << int(Qt::Key_Space);
+    }
+
+    void aPressLeavesTheFocusOnWhatItOpened()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, key);
+        RootView *root = m_demo.window();
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        AppRouter &router = root->router();
+        QWidget *control = nullptr;
+        QWidget *focused = nullptr;
+        const auto shownButton = [](QWidget *area, const QString &name) -> QWidget * {
+            for (QAbstractButton *b : area->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->accessibleName().startsWith(name))
+                    return b;
+            return nullptr;
+        };
+        if (press == QLatin1String("Other conversations")) {
+            openScreen(QStringLiteral("Feedback inbox"));
+            QVERIFY(settle());
+            control = relatedConversation();
+        } else if (press == QLatin1String("Example term")) {
+            router.show(AppSection::dashboard);
+            QVERIFY(settle());
+            control = shownButton(root->mainView()->currentScreen(), DashboardView::exampleKeywords.first());
+        } else if (press == QLatin1String("Feedback setup")) {
+            router.show(AppSection::feedback);
+            QVERIFY(settle());
+            control = shownButton(root->findChild<QWidget *>(QStringLiteral("screenArea")), QStringLiteral("Setup"));
+        } else if (press == QLatin1String("An analytics app")) {
+            router.show(AppSection::analytics);
+            QVERIFY(settle());
+            // The first app's row ("Trailhead, 2,918 installs").
+            for (QWidget *row : root->findChild<QWidget *>(QStringLiteral("screenArea"))->findChildren<QWidget *>())
+                if (!control && row->isVisible() && (row->focusPolicy() & Qt::TabFocus) && row->accessibleName().endsWith(QStringLiteral(" installs")))
+                    control = row;
+        } else {
+            router.show(AppSection::dashboard);
+            QVERIFY(settle());
+            focused = testsupport::firstFocusStopOf(root->mainView()->currentScreen());
+            QVERIFY(focused);
+            for (QAbstractButton *item : root->mainView()->topNav()->findChildren<QAbstractButton *>())
+                if (item->isVisible() && item->accessibleName().startsWith(press))
+                    control = item;
+        }
+        QVERIFY2(control, qPrintable(press));
+        const QString name = control->accessibleName();
+        const QWidget *firstStop = testsupport::firstFocusStopOf(root);
+        if (focused) {
+            focused->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(focused->hasFocus());
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(iface && iface->actionInterface());
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            QTest::keyClick(control, Qt::Key(key));
+        }
+        QVERIFY(settle());
+        const QString fault = testsupport::focusLandingFault(QApplication::focusWidget(), firstStop);
+        QVERIFY2(fault.isEmpty(), qPrintable(press + QStringLiteral(" (\"") + name + QStringLiteral("\"): ") + fault));
+        // It stays there once what the press started has come in.
+        QTest::qWait(200);
+        QVERIFY(settle());
+        QVERIFY2(testsupport::focusLandingFault(QApplication::focusWidget(), firstStop).isEmpty(), qPrintable(press));
     }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
@@ -199,6 +288,28 @@ private slots:
     }
 
 private:
+    // One of the open conversation's sender's other conversations, in the panel beside it, of the
+    // first conversation of the list that has any (opened from the list as the user opens it).
+    QWidget *relatedConversation()
+    {
+        auto *inbox = testsupport::shownChild<FeedbackInboxView>(m_demo.window());
+        if (!inbox)
+            return nullptr;
+        QListView *list = inbox->listPane()->listView();
+        for (int row = 0; list->model() && row < list->model()->rowCount(); ++row) {
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(row, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            if (!QTest::qWaitFor([inbox] { return inbox->threadView() && inbox->threadView()->isVisible(); }, 30000) || !settle())
+                return nullptr;
+            // The panel's rows: its buttons that hold the conversation's preview.
+            for (QAbstractButton *b : inbox->threadView()->sidePanel()->findChildren<QAbstractButton *>())
+                if (b->isVisible() && !b->accessibleName().isEmpty() && b->findChildren<QWidget *>().size() >= 2)
+                    return b;
+        }
+        return nullptr;
+    }
+
     // Signs out and shows the sign-in or the registration screen, active; returns its first stop
     // (null where it does not show).
     QWidget *showSignedOut(const QString &screen)

@@ -13,9 +13,11 @@
 #include "app/shell/TopNav.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
+#include "support/FocusPress.h"
 #include "support/FocusWalk.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QListView>
@@ -112,6 +114,49 @@ private slots:
         stop->setFocus(Qt::TabFocusReason);
         QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + testsupport::focusShotName(QString::fromLatin1(screen.screen))
                                                               + QStringLiteral("-focused")));
+    }
+
+    // A view unpinned by its card's button, and pinned again by its chip's, leaves the focus on
+    // the view's button in its new place ("Unpin" turned "Pin" and back), never on the container
+    // the card or the chip stood in.
+    void pinKeepsTheFocusOnTheView()
+    {
+        RootView *root = m_demo.window();
+        const std::optional<qint64> inbox = inboxOf(QStringLiteral("Trailhead"));
+        QVERIFY(inbox);
+        showScreen(root, analyticsScreens().at(0), *inbox);
+        if (QTest::currentTestFailed())
+            return;
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        const auto button = [area](const QString &name) -> QWidget * {
+            for (QAbstractButton *b : area->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->accessibleName() == name)
+                    return b;
+            return nullptr;
+        };
+        // Every pinned view, each unpinned and pinned again.
+        QStringList views;
+        for (QAbstractButton *b : area->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->accessibleName().startsWith(QLatin1String("Unpin ")))
+                views << b->accessibleName().mid(6);
+        QVERIFY2(!views.isEmpty(), "no pinned view");
+        for (const QString &view : std::as_const(views)) {
+            for (const QString &from : {QStringLiteral("Unpin "), QStringLiteral("Pin ")}) {
+                QWidget *pressed = button(from + view);
+                QVERIFY2(pressed, qPrintable(from + view));
+                const QWidget *firstStop = testsupport::firstFocusStopOf(root);
+                pressed->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(pressed->hasFocus());
+                QTest::keyClick(pressed, Qt::Key_Return);
+                QVERIFY(settle());
+                const QString to = (from == QLatin1String("Pin ") ? QStringLiteral("Unpin ") : QStringLiteral("Pin ")) + view;
+                QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == to,
+                             qPrintable(from + view + QStringLiteral(": the focus is on ") + testsupport::focusChainDescription(QApplication::focusWidget())));
+                QCOMPARE(testsupport::focusLandingFault(QApplication::focusWidget(), firstStop), QString());
+            }
+        }
     }
 
 private:

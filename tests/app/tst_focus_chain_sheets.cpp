@@ -6,6 +6,7 @@
 #include "FocusWalkDemo.h"
 
 #include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/events/AnalyticsAlertPanel.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
@@ -21,7 +22,9 @@
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
+#include "support/FocusPress.h"
 #include "support/FocusWalk.h"
+#include "ui/controls/AppButton.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/controls/CountryPickers.h"
@@ -121,6 +124,68 @@ private slots:
         }
     }
 
+    // The event sheet's alert form, opened by its toggle, stands under it in the keyboard's path
+    // too; a rule made by the form's button, and one deleted by its own trash button, leave the
+    // focus in the form (the button that now reads "Update", and is named so; the form once no rule
+    // is left), never on the sheet's first stop. Before the walk, whose presses make rules.
+    void alertFormKeepsTheFocus()
+    {
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
+        open(QStringLiteral("Event sheet with its alert form"));
+        QWidget *sheet = nullptr;
+        QVERIFY(QTest::qWaitFor([&sheet] { return (sheet = openedOverDemo()) != nullptr; }, 10000));
+        QVERIFY(settle());
+        auto *panel = sheet->findChild<AnalyticsAlertPanel *>();
+        QVERIFY(panel && panel->isVisible());
+        const QWidget *firstStop = testsupport::firstFocusStopOf(sheet);
+        QAbstractButton *toggle = nullptr;
+        AppButton *save = nullptr;
+        for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->accessibleName() == QLatin1String("Alert me")) {
+                if (b->isCheckable())
+                    toggle = b;
+                else
+                    save = qobject_cast<AppButton *>(b);
+            }
+        QVERIFY(toggle && save && panel->isAncestorOf(save));
+        // Tab from the toggle (past what stands beside it) goes into the form before anything below it.
+        toggle->setFocus(Qt::TabFocusReason);
+        const int formTop = panel->mapTo(sheet, QPoint(0, 0)).y();
+        QWidget *next = toggle;
+        for (int step = 0; step < 6 && next && !panel->isAncestorOf(next); ++step) {
+            QTest::keyClick(next, Qt::Key_Tab);
+            next = QApplication::focusWidget();
+            QVERIFY2(next && (panel->isAncestorOf(next) || next->mapTo(sheet, QPoint(0, 0)).y() < formTop),
+                     qPrintable(QStringLiteral("Tab went from the toggle past the form to ") + testsupport::focusChainDescription(next)));
+        }
+        QVERIFY2(next && panel->isAncestorOf(next), "Tab from the toggle does not reach the form");
+        // The rule made: the form's button stays with the focus, and says what it does now.
+        save->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(save->hasFocus());
+        QTest::keyClick(save, Qt::Key_Return);
+        QVERIFY(settle());
+        QTRY_COMPARE(save->title().value_or(QString()), QStringLiteral("Update"));
+        QCOMPARE(save->accessibleName(), QStringLiteral("Update"));
+        QString fault = testsupport::focusLandingFault(QApplication::focusWidget(), firstStop);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the rule was made: ") + fault));
+        QVERIFY2(panel->isAncestorOf(QApplication::focusWidget()), qPrintable(testsupport::focusChainDescription(QApplication::focusWidget())));
+        // The rule deleted by its trash button: the form takes the focus.
+        AppButton *trash = nullptr;
+        for (AppButton *b : panel->findChildren<AppButton *>())
+            if (b->isVisible() && b->accessibleName().startsWith(QLatin1String("Delete the alert: ")))
+                trash = b;
+        QVERIFY(trash);
+        trash->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(trash->hasFocus());
+        QTest::keyClick(trash, Qt::Key_Return);
+        QVERIFY(settle());
+        QTRY_COMPARE(save->accessibleName(), QStringLiteral("Alert me"));
+        fault = testsupport::focusLandingFault(QApplication::focusWidget(), firstStop);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the rule was deleted: ") + fault));
+        QVERIFY2(panel->isAncestorOf(QApplication::focusWidget()), qPrintable(testsupport::focusChainDescription(QApplication::focusWidget())));
+    }
+
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -128,7 +193,7 @@ private slots:
         // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
         // stays chosen).
         for (const char *sheet : {"New list", "All movers", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
-                                  "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
+                                  "Event sheet", "Event sheet with its alert form", "Analytics period menu", "Keyword filter", "Research storefront picker",
                                   "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
                                   "Stop tracking question"})
             QTest::newRow(sheet) << QString::fromLatin1(sheet);
@@ -336,10 +401,10 @@ private:
             CompetitorsTab *competitors = shown<CompetitorsTab>();
             QVERIFY(competitors);
             pressByKeyboard(shownButton(competitors, QStringLiteral("Add")));
-        } else if (sheet == QLatin1String("Event sheet") || sheet == QLatin1String("Analytics period menu")) {
+        } else if (sheet.startsWith(QLatin1String("Event sheet")) || sheet == QLatin1String("Analytics period menu")) {
             const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
             QVERIFY(inbox);
-            if (sheet == QLatin1String("Event sheet")) {
+            if (sheet.startsWith(QLatin1String("Event sheet"))) {
                 // The event's row on the events page.
                 const AnalyticsPage page = AnalyticsPage::events(std::nullopt);
                 router.openAnalytics(*inbox, page);
@@ -353,6 +418,19 @@ private:
                 QVERIFY(settle());
                 const QString event = QStringLiteral("share_trail");
                 openCell(events->view(), 0, [events, &event](int r) { return r < events->model()->rows().size() && events->model()->rows().at(r).event.name == event; });
+                if (sheet == QLatin1String("Event sheet"))
+                    return;
+                // The alert form, opened by its toggle under the sheet's header.
+                QWidget *opened = nullptr;
+                QVERIFY(QTest::qWaitFor([&opened] { return (opened = openedOverDemo()) != nullptr; }, 10000));
+                QVERIFY(settle());
+                QWidget *toggle = nullptr;
+                for (QAbstractButton *b : opened->findChildren<QAbstractButton *>())
+                    if (b->isVisible() && b->accessibleName() == QLatin1String("Alert me") && b->isCheckable())
+                        toggle = b;
+                QVERIFY2(toggle, "no alert toggle");
+                pressByKeyboard(toggle, Qt::Key_Space);
+                QVERIFY(settle());
                 return;
             }
             router.openAnalytics(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::overview));

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QSettings>
 #include <QTest>
+#include <QVBoxLayout>
 
 using testsupport::run;
 
@@ -202,6 +203,44 @@ private slots:
     // App Store Connect refuses every request while an agreement is missing: the key check and
     // the import say so (in Apple's words too) instead of calling the key wrong, and a saved key
     // stays saved.
+    // The Admin key's file button says what it does once a file is chosen, by name too; and a key
+    // Apple rejects leaves the focus on the form's "Connect Admin key" (made again under the
+    // rejection), never on the card round it, where the next Tab starts again from the window's top.
+    void aRejectedAdminKeyKeepsTheFocusOnItsButton()
+    {
+        AscEnv env(3);
+        Host host{env};
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *view = new ASCConnectView(env.client, std::nullopt, [&host] { return reloadInto(&host); }, &window);
+        column->addWidget(view);
+        host.view = view;
+        window.resize(760, 900);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        AdminKeyCredentials wrong = env.makeKey();
+        wrong.issuerId = QStringLiteral("00000000-0000-0000-0000-000000000000");
+        auto *form = find<ASCKeyForm>(view, QStringLiteral("adminKeyForm"));
+        fill(form, wrong);
+        QCOMPARE(form->fileButton()->accessibleName(), QStringLiteral("Replace .p8"));
+        auto *submit = find<AppButton>(view, QStringLiteral("adminSubmit"));
+        QVERIFY(submit->isEnabled());
+        submit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(submit->hasFocus());
+        QTest::keyClick(submit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(texts(view).contains(QStringLiteral("Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that "
+                                                                    "it is an Admin-role key. Apple says: The issuer is not this team's.")),
+                                 10000);
+        settle();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus, "the focus is on nothing");
+        QCOMPARE(focus->objectName(), QStringLiteral("adminSubmit"));
+        QVERIFY(focus->isVisible());
+        QCOMPARE(focus->accessibleName(), QStringLiteral("Connect Admin key"));
+        QCOMPARE(find<ASCKeyForm>(view, QStringLiteral("adminKeyForm"))->fileButton()->accessibleName(), QStringLiteral("Replace .p8"));
+    }
+
     void missingAgreementIsShownAsSuch()
     {
         AscEnv env(2);

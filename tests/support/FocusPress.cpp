@@ -1,9 +1,12 @@
 #include "support/FocusPress.h"
 
 #include "app/Appearance.h"
+#include "support/DrawnText.h"
+#include "support/FocusWalk.h"
 #include "support/Settle.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPainter>
@@ -241,6 +245,34 @@ bool waitsForItsForm(QWidget *stop)
     return false;
 }
 
+// The widget the focus last came to, and why, while a key is pressed: the toolkit passes the
+// focus of a control it hides or disables on as Tab would (to the next stop, ringed).
+class FocusArrivals : public QObject {
+public:
+    FocusArrivals() { qApp->installEventFilter(this); }
+    ~FocusArrivals() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            widget = static_cast<QWidget *>(watched);
+            reason = static_cast<QFocusEvent *>(event)->reason();
+            path << QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + widget->accessibleName()
+                    + QStringLiteral("\" (reason %1)").arg(int(reason));
+        }
+        return false;
+    }
+    QPointer<QWidget> widget;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+    // Where the focus went on the way, for a fault's message.
+    QStringList path;
+};
+
+// What a button says on screen, as drawn (its symbols and spinner leave no text).
+QString shownText(QWidget *stop)
+{
+    return drawnTexts(stop).join(QLatin1Char(' ')).simplified();
+}
+
 // What a key on a stop did: a window shown (a popup, a menu, a sheet), the stop hidden or gone
 // (another page), a link opened, the focus moved on (to what it opened), the clipboard filled, the
 // stop's toggle, text or the appearance changed, a view's rows or selection changed, or the screen
@@ -266,8 +298,12 @@ public:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (shownWindow(w))
                 m_windows << w;
-        if (auto *button = qobject_cast<QAbstractButton *>(stop))
+        if (auto *button = qobject_cast<QAbstractButton *>(stop)) {
             m_checked = button->isChecked();
+            m_shownText = shownText(stop);
+        }
+        m_name = accessibleNameOf(stop);
+        m_firstStop = firstFocusStopOf(m_window);
         m_text = fieldText(stop);
         m_appearance = Theme::shared().appearance();
         m_storedAppearance = QSettings().value(QLatin1String(appearance::settingsKey));
@@ -315,6 +351,55 @@ public:
         if (fieldText(m_stop) != m_text || Theme::shared().appearance() != m_appearance)
             return true;
         return !m_around.isNull() && aroundNow() != m_around;
+    }
+
+    // Where the key left the focus, as a keyboard user (and a screen reader) finds it: empty where
+    // it stays on the stop, went into what the key opened, or to a named control or screen (what
+    // replaced the stop, what it opened); otherwise what is wrong: left on nothing, out of sight,
+    // on an unnamed widget or a container, fallen back to the window's first stop, or passed on by
+    // the toolkit as Tab passes it (the stop was hidden or disabled under it).
+    QString landingFault() const
+    {
+        // Where no window of the application is active (a popup closed with none to go back to),
+        // nothing has the keyboard to judge.
+        if (!QApplication::activeWindow())
+            return {};
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QStringLiteral("the focus is left on nothing");
+        if (focus == m_stop)
+            return {};
+        for (QWidget *opened : openedWindows())
+            if (opened == focus || opened->isAncestorOf(focus))
+                return {};
+        const QString fault = landingFaultOn(focus);
+        if (fault.isEmpty())
+            return {};
+        // The last few places the focus went on the way, for the message.
+        return fault + QStringLiteral(" (on the way: ") + m_arrivals->path.mid(std::max<qsizetype>(0, m_arrivals->path.size() - 4)).join(QStringLiteral(", "))
+            + QLatin1Char(')');
+    }
+
+    QString landingFaultOn(QWidget *focus) const
+    {
+        if (focus->isVisible() && !(focus == m_firstStop && focus->window() == m_window) && m_arrivals->widget == focus
+            && (m_arrivals->reason == Qt::TabFocusReason || m_arrivals->reason == Qt::BacktabFocusReason))
+            return QStringLiteral("the focus was passed on as Tab passes it, to ") + focusChainDescription(focus);
+        return focusLandingFault(focus, m_window == focus->window() ? m_firstStop.data() : nullptr);
+    }
+
+    // Where the stop, still shown, says something else than before the key (a button that now reads
+    // "Update"), whether it is named by what it says now: empty where it is.
+    QString staleNameFault() const
+    {
+        if (!m_stop || !m_stop->isVisible() || m_shownText.isEmpty() || !qobject_cast<QAbstractButton *>(m_stop.data()))
+            return {};
+        const QString now = shownText(m_stop);
+        // A name that was what the button said follows what it says (a name of its own, "Copy the
+        // webhook URL" beside a "Copy" that reads "Copied" a moment, is not its text).
+        if (now.isEmpty() || now == m_shownText || m_name != m_shownText || accessibleNameOf(m_stop) != m_name)
+            return {};
+        return QStringLiteral("reads \"%1\" after the key (\"%2\" before), and is still named \"%3\"").arg(now, m_shownText, m_name);
     }
 
     // The windows shown since the press, the last opened (a popup over a sheet) first.
@@ -372,6 +457,12 @@ private:
         return shown;
     }
 
+    static QString accessibleNameOf(QWidget *widget)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
     static QString fieldText(QWidget *stop)
     {
         if (auto *line = qobject_cast<QLineEdit *>(stop))
@@ -396,6 +487,10 @@ private:
     bool m_changed = false;
     QList<QWidget *> m_windows;
     bool m_checked = false;
+    QString m_shownText;
+    QString m_name;
+    QPointer<QWidget> m_firstStop;
+    std::unique_ptr<FocusArrivals> m_arrivals = std::make_unique<FocusArrivals>();
     QString m_text;
     Theme::Appearance m_appearance;
     QVariant m_storedAppearance;
@@ -491,6 +586,35 @@ QSet<QString> &pressedInThisRun()
 
 } // namespace
 
+QString focusLandingFault(QWidget *focus, const QWidget *firstStop)
+{
+    if (!focus)
+        return QStringLiteral("the focus is left on nothing");
+    const QString what = focusChainDescription(focus);
+    if (!focus->isVisible())
+        return QStringLiteral("the focus is left out of sight, on ") + what;
+    if (focus == firstStop)
+        return QStringLiteral("the focus fell back to the window's first stop, ") + what;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+    if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+        return QStringLiteral("the focus is left on a widget with no name, ") + what;
+    if (!kit::isNamedPage(focus)) {
+        switch (iface->role()) {
+        case QAccessible::NoRole:
+        case QAccessible::Client:
+        case QAccessible::Pane:
+        case QAccessible::Grouping:
+        case QAccessible::Whitespace:
+        case QAccessible::Separator:
+        case QAccessible::Window:
+            return QStringLiteral("the focus is left on a container, ") + what;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
 QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
 {
     QStringList faults;
@@ -566,6 +690,9 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             ++presses;
             settle();
             const bool acted = watch.acted();
+            for (const QString &fault : {watch.landingFault(), watch.staleNameFault()})
+                if (!fault.isEmpty())
+                    faults << name + QStringLiteral(": ") + keyName(key) + QStringLiteral(": ") + fault;
             closeOpened(watch);
             watch.undoOnStop();
             settle();

@@ -42,4 +42,10 @@ struct FocusPressHooks {
 // app's tab strip: the same class and name) is pressed in the first walk of the run only.
 QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks);
 
+// Where a key left the focus (`focus`), as a keyboard user and a screen reader find it: empty where
+// it is on a shown control or a named page with a name; otherwise what is wrong: on nothing, out
+// of sight, on `firstStop` (the window's first stop before the key: fallen back there), on an
+// unnamed widget or on a container.
+QString focusLandingFault(QWidget *focus, const QWidget *firstStop);
+
 } // namespace testsupport

@@ -304,6 +304,9 @@ QCoro::Task<void> AnalyticsAlertPanel::runReloadRules()
 void AnalyticsAlertPanel::renderRules()
 {
     const QList<AnalyticsAlertRule> rules = eventRules();
+    // The last rule deleted by its own button: the rows' holder goes, and holds the focus no more.
+    if (rules.isEmpty())
+        kit::holdFocusOf(m_rulesHolder, this);
     m_rulesHolder->setVisible(!rules.isEmpty());
     if (rules == m_shownRules && m_ruleRows.size() == rules.size())
         return;
@@ -312,13 +315,28 @@ void AnalyticsAlertPanel::renderRules()
     // A row's own trash button may be what removed its rule: the rows that go are retired, and the
     // focus goes on to the same control of the rows that replace them.
     kit::replaceContent(m_rulesHolder, [&] {
-        for (const AnalyticsAlertRule &rule : rules) {
-            QWidget *row = ruleRow(rule);
+        for (qsizetype i = 0; i < rules.size(); ++i) {
+            QWidget *row = ruleRow(rules.at(i));
+            // Its rule deleted, a row's trash hands the focus to the next row's, else the one before.
+            QStringList neighbours;
+            if (i + 1 < rules.size())
+                neighbours << deleteHelp(rules.at(i + 1));
+            if (i > 0)
+                neighbours << deleteHelp(rules.at(i - 1));
+            if (AppButton *remove = row->findChild<AppButton *>())
+                kit::setFocusSuccessor(remove, neighbours, kit::SuccessorOrder::afterItself);
             m_rulesBox->addWidget(row);
             m_ruleRows.append(row);
         }
     });
     m_rulesHolder->setVisible(!rules.isEmpty());
+    // No row of the deleted rule's neighbours: the form takes the focus.
+    kit::takeHeldFocusUnlessNamed(m_pills, this);
+}
+
+QString AnalyticsAlertPanel::deleteHelp(const AnalyticsAlertRule &rule)
+{
+    return QStringLiteral("Delete the alert: ") + rule.label();
 }
 
 QWidget *AnalyticsAlertPanel::ruleRow(const AnalyticsAlertRule &rule)
@@ -349,7 +367,7 @@ QWidget *AnalyticsAlertPanel::ruleRow(const AnalyticsAlertRule &rule)
     line->addSpacing(8);
     auto *remove = new AppButton(std::nullopt, QStringLiteral("trash"), AppButtonVariant::ghost, AppButtonSize::icon, row);
     remove->setFixedSize(24, 24);
-    const QString help = QStringLiteral("Delete the alert: ") + rule.label();
+    const QString help = deleteHelp(rule);
     remove->setToolTip(help);
     remove->setAccessibilityLabel(help);
     connect(remove, &AppButton::clicked, this, [this, rule] { deleteRule(rule); });

@@ -57,6 +57,8 @@ private:
     void render();
     void renderRules();
     QWidget *ruleRow(const AnalyticsAlertRule &rule);
+    // What a rule's trash button is called ("Delete the alert: Drop by 50%").
+    static QString deleteHelp(const AnalyticsAlertRule &rule);
     QList<AnalyticsAlertRule> eventRules() const;
     QCoro::Task<void> runSave(AnalyticsAlertKind kind, std::optional<qint64> threshold);
     QCoro::Task<void> runDelete(AnalyticsAlertRule rule);

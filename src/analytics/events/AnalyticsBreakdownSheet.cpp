@@ -14,11 +14,12 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusOrder.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPainters.h"
 #include "ui/controls/PageScroll.h"
-#include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Retire.h"
+#include "ui/controls/ThemedLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -438,6 +439,8 @@ void AnalyticsBreakdownSheet::toggleAlerting()
         m_alertPanel = new AnalyticsAlertPanel(*m_model, m_event, m_scroll->widget());
         m_content->insertWidget(1, m_alertPanel);
         m_alertPanel->show();
+        // Made after the rest of the sheet, it stands under the toggle: Tab reaches it there.
+        kit::orderFocusByLayout(this);
     } else if (!m_alerting && m_alertPanel) {
         kit::retire(std::exchange(m_alertPanel, nullptr));
     }

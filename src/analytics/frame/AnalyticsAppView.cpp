@@ -242,7 +242,11 @@ void AnalyticsPageContent::refresh()
     QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
     m_building = false;
     m_view = view;
+    // Named by its title: a link or a row of the page that went opened it, and the focus it held
+    // goes to the page it opened.
+    kit::namePage(view, m_store.page().title());
     m_column->addWidget(m_view, 1);
+    kit::takeHeldFocus(view);
     // The store moved to another page while this one was built.
     if (identity(m_store.page()) != m_identity)
         refresh();
@@ -372,6 +376,10 @@ void AnalyticsAppView::refresh()
             m_content = box;
         }
         m_contentColumn->addWidget(m_content);
+        // A notice's button that opened Setup, or the change that turned the app's analytics off or
+        // on: the focus it held goes to the page that shows now, or the first control of the notice.
+        kit::takeHeldFocusUnlessNamed(m_pageContent && m_pageContent->pageView() ? m_pageContent->pageView() : m_content.data(),
+                                      m_contentColumn->parentWidget());
     } else if (mode == QLatin1String("problem")) {
         static_cast<AnalyticsProblem *>(m_content.data())->setMessage(*s.headerError());
     }

@@ -11,12 +11,15 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Retire.h"
 
+#include <QApplication>
 #include <QCoro/QCoroCore>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -422,6 +425,9 @@ void AnalyticsOverviewViews::refresh()
 {
     if (!m_model || !m_cards)
         return;
+    // A view pinned or unpinned by its own button moves between the cards, the chips and the
+    // suggestions: the focus that button held goes to the view's button in its new place.
+    const PinFocus pinFocus = focusedPin();
     // Cards keep their identity (and their loader) by view id.
     const QList<AnalyticsSavedView> pinned = m_model->pinnedViews();
     QHash<qint64, AnalyticsViewCardView *> kept;
@@ -449,6 +455,43 @@ void AnalyticsOverviewViews::refresh()
     const QList<AnalyticsSavedView> unpinned = m_model->unpinnedViews();
     m_unpinned->setVisible(!unpinned.isEmpty());
     m_unpinned->setViews(unpinned);
+    if (pinFocus.view || !pinFocus.name.isEmpty())
+        for (AnalyticsViewPinToggle *toggle : findChildren<AnalyticsViewPinToggle *>())
+            if (pinFocus.view ? toggle->viewId() == *pinFocus.view : toggle->viewName() == pinFocus.name)
+                kit::takeHeldFocus(toggle->button(), this);
+}
+
+AnalyticsOverviewViews::PinFocus AnalyticsOverviewViews::focusedPin()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!m_model || !focus || !isAncestorOf(focus))
+        return {};
+    PinFocus out;
+    for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+        if (auto *toggle = qobject_cast<AnalyticsViewPinToggle *>(w)) {
+            const qint64 id = toggle->viewId();
+            const QList<AnalyticsSavedView> pinned = m_model->pinnedViews();
+            const bool pinnedNow = std::any_of(pinned.cbegin(), pinned.cend(), [id](const AnalyticsSavedView &v) { return v.id == id; });
+            // It stays where it is.
+            if (pinnedNow == m_cardViews.contains(id))
+                return {};
+            out.view = id;
+            // The card or the chip it stands in is about to go: the section holds the focus for it.
+            kit::holdFocusOf(toggle, this);
+            return out;
+        }
+    // A suggestion's "Pin": the view it made bears its name, and the suggestion goes.
+    const QList<AppButton *> buttons = m_suggestions ? m_suggestions->pinButtons() : QList<AppButton *>();
+    const qsizetype at = buttons.indexOf(focus);
+    if (at < 0)
+        return {};
+    const QString name = m_suggestions->suggestionName(int(at));
+    const QList<AnalyticsViewSuggestion> shown = m_model->shownSuggestions();
+    if (std::any_of(shown.cbegin(), shown.cend(), [&name](const AnalyticsViewSuggestion &s) { return s.name == name; }))
+        return {};
+    out.name = name;
+    kit::holdFocusOf(m_suggestions, this);
+    return out;
 }
 
 // ---- the tab ---------------------------------------------------------------------------------------

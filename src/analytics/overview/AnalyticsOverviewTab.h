@@ -80,6 +80,7 @@ public:
     void setSuggestions(const QList<AnalyticsViewSuggestion> &suggestions, int columns);
     OverviewCardGrid *grid() const { return m_grid; }
     QList<AppButton *> pinButtons() const { return m_buttons; }
+    QString suggestionName(int index) const { return m_shown.value(index).name; }
     QLabel *errorLine() const { return m_error; }
 
 private:
@@ -109,6 +110,13 @@ public:
     void refresh();
 
 private:
+    // The view whose pin button holds the focus while the view moves to the other list (or the
+    // name of the suggestion whose "Pin" holds it, which goes), held meanwhile by the section.
+    struct PinFocus {
+        std::optional<qint64> view;
+        QString name;
+    };
+    PinFocus focusedPin();
     QWidget *makeContent();
     QPointer<AnalyticsOverviewModel> m_model;
     std::function<QString()> m_today;

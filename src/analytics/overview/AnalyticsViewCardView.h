@@ -69,6 +69,8 @@ public:
     AnalyticsViewPinToggle(AnalyticsOverviewModel *model, AnalyticsSavedView view, QWidget *parent = nullptr);
     void setView(const AnalyticsSavedView &view);
     AnalyticsGhostIconButton *button() const { return m_button; }
+    qint64 viewId() const { return m_view.id; }
+    QString viewName() const { return m_view.name; }
     bool showsSpinner() const;
     QSize sizeHint() const override { return {28, 28}; }
 

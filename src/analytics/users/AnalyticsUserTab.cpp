@@ -21,6 +21,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -598,7 +599,12 @@ void AnalyticsUserTab::render()
             m_timelineColumn->insertWidget(0, m_header);
         }
         m_sessions->setSessions(m_model->sessions(), timeline->retentionNote);
-        m_olderBlock->setVisible(m_model->nextBefore().has_value());
+        const bool older = m_model->nextBefore().has_value();
+        // The last older events loaded by the button's own press: it goes with its block, and the
+        // focus it held goes to the sessions that show them (not on, as Tab, to the window's top).
+        if (!older && kit::holdFocusOf(m_olderBlock, m_timeline))
+            kit::takeHeldFocusUnlessNamed(m_sessions, m_timeline);
+        m_olderBlock->setVisible(older);
         m_older->setLoading(m_model->isLoadingMore());
         m_older->setEnabled(!m_model->isLoadingMore());
         const bool failed = m_model->moreFailure() && !m_model->isLoadingMore();

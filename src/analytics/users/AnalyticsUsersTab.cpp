@@ -13,6 +13,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -280,6 +281,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_clear->setFixedSize(kit::kMinimumTarget, kit::kMinimumTarget);
     m_clear->setToolTip(QStringLiteral("Clear the search"));
     m_clear->setAccessibleName(QStringLiteral("Clear the search"));
+    // It goes with the text it cleared: the search takes the focus back.
+    m_search->setObjectName(QStringLiteral("usersSearch"));
+    kit::setFocusSuccessor(m_clear, {m_search->objectName()});
     fieldRow->addWidget(m_clear);
     // The frame, painted by the tab, rings while the search holds the keyboard's focus.
     kit::ringFocusOf(field, m_search, 6);

@@ -170,19 +170,25 @@ QList<QWidget *> MainView::bannerWidgets() const
 
 void MainView::renderBanners()
 {
+    // A banner dismissed by its own button goes: the focus it held goes to the screen below it.
+    const auto show = [this](QWidget *banner, bool visible) {
+        if (!visible && m_screen)
+            kit::handFocusOver(banner, m_screen);
+        banner->setVisible(visible);
+    };
     if (AccountSettingsSource *settings = shellhooks::accountSettingsSource()) {
         if (m_verify)
-            m_verify->setVisible(!m_verifyBannerHidden && settings->mustVerifyEmail() && !settings->emailVerified());
+            show(m_verify, !m_verifyBannerHidden && settings->mustVerifyEmail() && !settings->emailVerified());
         if (m_sales) {
             const auto problem = settings->syncProblem();
             if (problem)
                 m_sales->setProblem(problem->first, problem->second);
-            m_sales->setVisible(!m_salesBannerHidden && problem.has_value());
+            show(m_sales, !m_salesBannerHidden && problem.has_value());
         }
     }
     if (m_referral) {
         ReferralSource *referral = shellhooks::referralSource();
-        m_referral->setVisible(referral && referral->shouldShow());
+        show(m_referral, referral && referral->shouldShow());
         m_referral->setCopied(m_copiedReferralLink);
     }
 }

@@ -146,13 +146,22 @@ void RootView::applicationBecameActive()
     m_gate.check();
 }
 
+namespace {
+// A signed-out screen, named by its heading.
+QWidget *named(QWidget *screen, const QString &title)
+{
+    kit::namePage(screen, title);
+    return screen;
+}
+} // namespace
+
 QWidget *RootView::makeStateScreen(const AuthStore::State &state)
 {
     switch (state.kind()) {
     case AuthStore::State::Kind::loading: return new LoadingSplash(this);
-    case AuthStore::State::Kind::loggedOut: return new LoginView(m_auth, this);
-    case AuthStore::State::Kind::registering: return new RegisterView(m_auth, this);
-    case AuthStore::State::Kind::needsTwoFactor: return new TwoFactorView(m_auth, this);
+    case AuthStore::State::Kind::loggedOut: return named(new LoginView(m_auth, this), QStringLiteral("Welcome back"));
+    case AuthStore::State::Kind::registering: return named(new RegisterView(m_auth, this), QStringLiteral("Create your account"));
+    case AuthStore::State::Kind::needsTwoFactor: return named(new TwoFactorView(m_auth, this), QStringLiteral("Two-factor authentication"));
     case AuthStore::State::Kind::active: break;
     }
     auto *content = new SignedInContent(this);
@@ -194,6 +203,9 @@ void RootView::renderState()
     m_content = makeStateScreen(state);
     m_content->show();
     layoutLayers();
+    // The focus the screen that went held (the press that signed in, out, or moved between the
+    // sign-in screens) goes to what shows now: the screen of the main window, or the new screen.
+    kit::takeHeldFocus(m_main && m_main->currentScreen() ? m_main->currentScreen() : m_content.data());
     if (m_forced)
         m_forced->raise();
     kit::setAccessibilityCovered(m_content, m_forced != nullptr);

@@ -246,6 +246,9 @@ void FeedbackInboxView::renderDetail()
             m_detail->addWidget(m_thread);
         }
         m_detail->setCurrentWidget(m_thread);
+        // Opened from a conversation's own details (another conversation of the same person): the
+        // focus the row held goes to the conversation it opened.
+        kit::takeHeldFocusUnlessNamed(m_thread->messageArea(), m_detail);
         return;
     }
     if (m_thread)

@@ -640,6 +640,8 @@ void FeedbackThreadView::render()
     const bool anyBusy = busy.has_value();
     m_resolveButton->setVisible(!t.isResolved());
     m_reopenButton->setVisible(t.isResolved());
+    // Resolved or reopened by its own button, which goes: the one shown in its place takes the focus.
+    kit::takeHeldFocus(t.isResolved() ? m_reopenButton : m_resolveButton, m_actions);
     for (AppButton *b : {m_resolveButton, m_reopenButton}) {
         b->setLoading(busy == FeedbackInboxViewModel::ThreadAction::status);
         b->setEnabled(!anyBusy);

@@ -18,6 +18,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/RadioCard.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -397,6 +398,8 @@ FeedbackKeysSection::FeedbackKeysSection(FeedbackSetupStore &store, const Feedba
 
     QWidget *keyContent = makeSetupColumn(section, 8, &m_keyColumn);
     m_rotate = new AppButton(QStringLiteral("Rotate"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+    m_rotate->setObjectName(QStringLiteral("keyRotate"));
+    FeedbackInlineConfirm::asks(m_rotate);
     connect(m_rotate, &QAbstractButton::clicked, this, [this] { setConfirming(true); });
     m_key = new FeedbackCopyField(inbox.publicKey, QStringLiteral("Publishable key"), m_rotate, keyContent);
     connect(m_key, &FeedbackCopyField::copyRequested, this, [this](const QString &v) { m_store.copy(v); });
@@ -428,14 +431,15 @@ void FeedbackKeysSection::setConfirming(bool confirming)
     if (confirming && !m_confirm) {
         m_confirm = new FeedbackInlineConfirm(QStringLiteral("Issue a new publishable key?"), FeedbackSetupFormat::keyGraceText(m_store.keyGraceDays()),
                                               QStringLiteral("Issue new key"), false, m_key->parentWidget());
+        m_confirm->askedBy(m_rotate->objectName());
         connect(m_confirm, &FeedbackInlineConfirm::cancelled, this, [this] { setConfirming(false); });
         connect(m_confirm, &FeedbackInlineConfirm::confirmed, this, &FeedbackKeysSection::rotate);
         m_keyColumn->insertWidget(1, m_confirm);
         m_confirm->show();
+        m_confirm->takeFocusFrom(m_rotate);
     } else if (!confirming && m_confirm) {
-        m_confirm->deleteLater();
-        m_confirm->hide();
-        m_confirm = nullptr;
+        // Its own answer may be what closes it: the focus it held goes back to Rotate.
+        kit::retire(std::exchange(m_confirm, nullptr));
     }
     render(m_inbox);
 }

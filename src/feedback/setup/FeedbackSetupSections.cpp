@@ -326,12 +326,19 @@ FeedbackIdentitySection::FeedbackIdentitySection(FeedbackSetupStore &store, cons
     m_badge = new FeedbackSetupBadge(QStringLiteral("On"), std::nullopt, rowContent);
     controls->addWidget(m_badge);
     m_replace = new AppButton(QStringLiteral("Replace secret"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, rowContent);
+    m_replace->setObjectName(QStringLiteral("identityReplace"));
+    FeedbackInlineConfirm::asks(m_replace);
     connect(m_replace, &QAbstractButton::clicked, this, [this] { setConfirming(Confirm::replace); });
     controls->addWidget(m_replace);
     m_turnOff = new AppButton(QStringLiteral("Turn off"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, rowContent);
+    m_turnOff->setObjectName(QStringLiteral("identityTurnOff"));
+    FeedbackInlineConfirm::asks(m_turnOff);
     connect(m_turnOff, &QAbstractButton::clicked, this, [this] { setConfirming(Confirm::remove); });
     controls->addWidget(m_turnOff);
     m_generate = new AppButton(QStringLiteral("Generate secret"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, rowContent);
+    m_generate->setObjectName(QStringLiteral("identityGenerate"));
+    // A secret made, the button gives way to the one that replaces it.
+    kit::setFocusSuccessor(m_generate, {QStringLiteral("identityReplace")});
     connect(m_generate, &QAbstractButton::clicked, this, [this] { m_store.createIdentitySecret(); });
     controls->addWidget(m_generate);
     controls->addStretch(1);
@@ -372,6 +379,8 @@ void FeedbackIdentitySection::setConfirming(std::optional<Confirm> confirming)
                                                        QStringLiteral("Hashes signed with the current secret stop verifying right away. Update your "
                                                                       "backend with the new secret straight after."),
                                                        QStringLiteral("Replace secret"), false, m_link->parentWidget());
+        // Turned off, the secret's buttons give way to the one that makes a new one.
+        m_confirm->askedBy(remove ? m_turnOff->objectName() : m_replace->objectName(), {m_generate->objectName()});
         connect(m_confirm, &FeedbackInlineConfirm::cancelled, this, [this] { setConfirming(std::nullopt); });
         connect(m_confirm, &FeedbackInlineConfirm::confirmed, this, [this, remove] {
             QPointer<FeedbackIdentitySection> self(this);
@@ -386,6 +395,7 @@ void FeedbackIdentitySection::setConfirming(std::optional<Confirm> confirming)
         });
         m_rowColumn->insertWidget(1, m_confirm);
         m_confirm->show();
+        m_confirm->takeFocusFrom(remove ? m_turnOff : m_replace);
     }
     render(m_inbox);
 }

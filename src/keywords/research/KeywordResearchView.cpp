@@ -348,8 +348,15 @@ void KeywordResearchView::refresh()
     refreshChips();
 
     const bool hasTerms = !m_model.workingTerms().isEmpty();
+    // A chip that ran a search (a related keyword, a recent search, an example of the empty state)
+    // goes with its row: the focus it held goes to the results it opened.
+    QWidget *chips = m_chipsLayout->parentWidget();
+    if (hasTerms)
+        kit::holdFocusOf(m_emptyState, chips);
     m_emptyState->setVisible(!hasTerms);
     m_resultsCard->setVisible(hasTerms);
+    if (hasTerms)
+        kit::takeHeldFocus(m_table, chips);
     refreshToolbar();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -247,6 +248,11 @@ void AppButton::keyPressEvent(QKeyEvent *event)
 bool AppButton::event(QEvent *event)
 {
     return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
+bool AppButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QAbstractButton::focusNextPrevChild(next);
 }
 
 #include "moc_AppButton.cpp"

@@ -4,6 +4,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -86,6 +87,16 @@ void RingedToolButton::keyPressEvent(QKeyEvent *event)
 bool RingedToolButton::event(QEvent *event)
 {
     return kit::claimReturnShortcut(event) || QToolButton::event(event);
+}
+
+bool PlainButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QAbstractButton::focusNextPrevChild(next);
+}
+
+bool RingedToolButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QToolButton::focusNextPrevChild(next);
 }
 
 #include "moc_PlainButton.cpp"

@@ -23,6 +23,8 @@ protected:
     bool event(QEvent *event) override;
     // The owner holds any on/off state: a click never flips the button by itself.
     void nextCheckState() override {}
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
     // Says what the focus ring goes round (kit::setRingShape): `rect`, the chrome the button just
     // drew, with its corners' `radius`. The ring itself stands outside it, drawn over the button's
     // surroundings while the button holds the focus the keyboard brought (ui/controls/FocusRing.h).
@@ -44,4 +46,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
 };

@@ -4,6 +4,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/Underlay.h"
 
 #include <QEnterEvent>
@@ -305,6 +306,11 @@ void LuxButton::keyPressEvent(QKeyEvent *event)
 bool LuxButton::event(QEvent *event)
 {
     return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
+bool LuxButton::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QAbstractButton::focusNextPrevChild(next);
 }
 
 #include "moc_LuxButton.cpp"

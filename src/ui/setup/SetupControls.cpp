@@ -1,5 +1,6 @@
 #include "ui/setup/SetupControls.h"
 
+
 #include "service/TimerClock.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
@@ -7,6 +8,7 @@
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -520,6 +522,24 @@ FeedbackInlineConfirm::FeedbackInlineConfirm(const QString &title, const QString
     setAccessibleName(title);
 }
 
+void FeedbackInlineConfirm::asks(QWidget *opener)
+{
+    kit::setFocusSuccessor(opener, {opener->objectName() + QStringLiteral("Cancel")});
+}
+
+void FeedbackInlineConfirm::askedBy(const QString &opener, const QStringList &thenTo)
+{
+    m_cancel->setObjectName(opener + QStringLiteral("Cancel"));
+    kit::setFocusSuccessor(m_cancel, {opener});
+    kit::setFocusSuccessor(m_confirm, QStringList{opener} + thenTo);
+}
+
+void FeedbackInlineConfirm::takeFocusFrom(QWidget *opener)
+{
+    if (opener && opener->hasFocus())
+        m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
 void FeedbackInlineConfirm::setBusy(bool busy)
 {
     m_busy = busy;
@@ -735,6 +755,11 @@ constexpr qreal kSetupCheckSize = 14;
 constexpr qreal kSetupCheckGap = 7;
 // Room round the box (the box stands this far in from the control's edges).
 constexpr qreal kSetupCheckRingRoom = 3;
+}
+
+bool SetupCheckBox::focusNextPrevChild(bool next)
+{
+    return kit::keepFocusOfLeavingControl(this) || QCheckBox::focusNextPrevChild(next);
 }
 
 SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent) : QCheckBox(text, parent)

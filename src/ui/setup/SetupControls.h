@@ -223,6 +223,13 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     AppButton *cancelButton() const { return m_cancel; }
+    // The question `opener` asks (it keeps an object name across rebuilds): the focus goes from it
+    // to the question's Cancel (a question defaults to Cancel), and back to it from either answer,
+    // or to the first of `thenTo` (controls' object names) where the answer took the opener away.
+    static void asks(QWidget *opener);
+    void askedBy(const QString &opener, const QStringList &thenTo = {});
+    // Shown in place, beside `opener` that asked it and holds the focus: Cancel takes the focus.
+    void takeFocusFrom(QWidget *opener);
     AppButton *confirmButton() const { return m_confirm; }
 
 signals:
@@ -319,6 +326,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+    // Disabled or hidden while it holds the focus, it keeps it or leaves it held for itself.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRectF boxRect() const;

@@ -14,6 +14,7 @@
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
@@ -91,6 +92,7 @@ QWidget *AnalyticsSetupPage::alertsSection(bool paused)
         stack->addWidget(bell, 0, Qt::AlignHCenter);
         stack->addWidget(new ThemedLabel(QStringLiteral("No alerts yet"), appFont(13, 500), Theme::Role::textPrimary), 0, Qt::AlignHCenter);
         auto *toEvents = setupButton(QStringLiteral("Alert me from Events"));
+        toEvents->setObjectName(QStringLiteral("alertsNew"));
         connect(toEvents, &AppButton::clicked, this, [this] { m_app.open(AnalyticsPage::events(std::nullopt)); });
         stack->addWidget(toEvents, 0, Qt::AlignHCenter);
         section->content()->addWidget(empty);
@@ -156,6 +158,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     enabled->setChecked(rule.enabled);
     enabled->setEnabled(!busy);
     enabled->setAccessibleName(QStringLiteral("Alert on ") + rule.event + QStringLiteral(": ") + condition);
+    enabled->setObjectName(QStringLiteral("alertOn:") + QString::number(rule.id));
     connect(enabled, &SetupCheckBox::toggled, this, [this, enabled, rule](bool on) {
         // The switch shows the saved value until the server has the new one.
         {
@@ -169,6 +172,8 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     trash->setToolTip(QStringLiteral("Delete"));
     trash->setAccessibleName(QStringLiteral("Delete the alert on ") + rule.event + QStringLiteral(": ") + condition);
     trash->setEnabled(!busy);
+    trash->setObjectName(QStringLiteral("alertTrash:") + identity);
+    FeedbackInlineConfirm::asks(trash);
     connect(trash, &AppButton::clicked, this, [this, identity] {
         sectionState().confirmingAlertDelete.insert(identity);
         rebuildSection(Part::alerts);
@@ -220,6 +225,8 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     // Save only while the draft differs from the rule, and only for an allowed threshold.
     auto *saveButton = new AppButton(QStringLiteral("Save"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small);
     saveButton->setObjectName(QStringLiteral("alertSave"));
+    // Saved, it goes (nothing differs any more): the rule's own switch in its row takes the focus.
+    kit::setFocusSuccessor(saveButton, {QStringLiteral("alertOn:") + QString::number(rule.id)}, kit::SuccessorOrder::afterItself);
     saveButton->setLoading(busy);
     saveButton->setEnabled(!busy && draft.isValid(thresholds));
     kit::setShownInPlace(saveButton, draft.differs(rule));
@@ -279,6 +286,19 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
         auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Delete this alert?"), rule.event + QStringLiteral(": ") + condition + QLatin1Char('.'),
                                                   QStringLiteral("Delete"), true);
         confirm->setObjectName(QStringLiteral("alertDeleteConfirm"));
+        // Deleted, the alert's row goes: the row after it (or before it) takes the focus, or the
+        // section's way to a new alert once none is left.
+        QStringList then;
+        const auto &alerts = m_store->payload()->alerts;
+        for (qsizetype i = 0; i < alerts.size(); ++i)
+            if (analyticsAlertRowIdentity(alerts.at(i)) == identity) {
+                if (i + 1 < alerts.size())
+                    then << QStringLiteral("alertTrash:") + analyticsAlertRowIdentity(alerts.at(i + 1));
+                if (i > 0)
+                    then << QStringLiteral("alertTrash:") + analyticsAlertRowIdentity(alerts.at(i - 1));
+            }
+        then << QStringLiteral("alertsNew");
+        confirm->askedBy(QStringLiteral("alertTrash:") + identity, then);
         confirm->setBusy(busy);
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this, identity] {
             sectionState().confirmingAlertDelete.remove(identity);

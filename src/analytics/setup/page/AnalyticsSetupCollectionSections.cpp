@@ -14,6 +14,7 @@
 
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
+#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -102,6 +103,8 @@ QWidget *AnalyticsSetupPage::collectionSection()
     const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
     const bool samplingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::sampling));
     auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events from this app"), 13);
+    accepting->setObjectName(QStringLiteral("acceptingBox"));
+    FeedbackInlineConfirm::asks(accepting);
     accepting->setChecked(settings.accepting);
     accepting->setEnabled(!acceptingBusy && !samplingBusy);
     connect(accepting, &SetupCheckBox::toggled, this, [this, accepting](bool on) {
@@ -124,6 +127,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
     if (m_confirmingPause) {
         auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Pause collecting?"), recheck, QStringLiteral("Pause"), false);
         confirm->setObjectName(QStringLiteral("pauseConfirm"));
+        confirm->askedBy(accepting->objectName());
         confirm->setBusy(acceptingBusy);
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
             m_confirmingPause = false;
@@ -367,6 +371,8 @@ QWidget *AnalyticsSetupPage::stepsSection()
     flow->addWidget(save);
     if (m_steps->customOrder) {
         auto *order = new AppButton(QStringLiteral("Use the app's order"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+        // Back in the app's order it goes: the steps' Save, which now has something to save, takes the focus.
+        kit::setFocusSuccessor(order, {save->objectName()}, kit::SuccessorOrder::afterItself);
         connect(order, &AppButton::clicked, this, [this] {
             m_steps = m_steps->inUsageOrder(m_store->payload()->setup.steps);
             rebuildSection(Part::steps);

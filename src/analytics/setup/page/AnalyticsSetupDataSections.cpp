@@ -11,6 +11,7 @@
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "platform/Graphemes.h"
 #include "ui/Theme.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
@@ -146,6 +147,7 @@ QWidget *AnalyticsSetupPage::eraseSection()
     inputRow->addLayout(fieldColumn, 1);
     auto *erase = setupButton(QStringLiteral("Delete data"));
     erase->setObjectName(QStringLiteral("eraseButton"));
+    FeedbackInlineConfirm::asks(erase);
     erase->setFixedHeight(32);
     const auto blank = [](const QString &text) { return text.trimmed().isEmpty(); };
     erase->setEnabled(!blank(state.eraseValue) && !state.eraseConfirming);
@@ -176,6 +178,7 @@ QWidget *AnalyticsSetupPage::eraseSection()
                                                           : QStringLiteral("Delete everything for this install?"),
                                                   AnalyticsSetupFormat::eraseWarning(state.eraseKind, state.eraseValue), QStringLiteral("Delete data"), true);
         confirm->setObjectName(QStringLiteral("eraseConfirm"));
+        confirm->askedBy(erase->objectName());
         confirm->setBusy(busy);
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
             sectionState().eraseConfirming = false;
@@ -217,6 +220,8 @@ QWidget *AnalyticsSetupPage::turnOffSection()
                    1);
     row->addSpacing(8);
     auto *off = setupButton(QStringLiteral("Turn analytics off"), AppButtonVariant::destructive);
+    off->setObjectName(QStringLiteral("turnOffButton"));
+    FeedbackInlineConfirm::asks(off);
     off->setEnabled(!state.turnOffConfirming);
     connect(off, &AppButton::clicked, this, [this] {
         sectionState().turnOffConfirming = true;
@@ -228,6 +233,7 @@ QWidget *AnalyticsSetupPage::turnOffSection()
         auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Turn analytics off for ") + payload.app.name + QLatin1Char('?'),
                                                   AnalyticsSetupFormat::turnOffNote(payload.setup), QStringLiteral("Turn off"), true);
         confirm->setObjectName(QStringLiteral("turnOffConfirm"));
+        confirm->askedBy(off->objectName());
         confirm->setBusy(m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::disable)));
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
             sectionState().turnOffConfirming = false;

@@ -17,6 +17,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 
@@ -86,6 +87,7 @@ QWidget *AnalyticsSetupPage::appKeySection()
                                              false);
     auto *rotate = new AppButton(QStringLiteral("Rotate"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
     rotate->setObjectName(QStringLiteral("appKeyRotate"));
+    FeedbackInlineConfirm::asks(rotate);
     rotate->setEnabled(!state.appKeyConfirming && !rotating);
     connect(rotate, &AppButton::clicked, this, [this] {
         sectionState().appKeyConfirming = true;
@@ -107,6 +109,7 @@ QWidget *AnalyticsSetupPage::appKeySection()
                 .arg(setup.keyGraceDays),
             QStringLiteral("Issue new key"), false);
         confirm->setObjectName(QStringLiteral("appKeyConfirm"));
+        confirm->askedBy(rotate->objectName());
         confirm->setBusy(rotating);
         connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
             sectionState().appKeyConfirming = false;

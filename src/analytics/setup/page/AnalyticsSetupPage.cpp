@@ -208,7 +208,9 @@ QWidget *AnalyticsSetupPage::openedSection(QWidget *section, Part part)
     column->setSpacing(8);
     column->addWidget(section);
     auto *hide = new AnalyticsSetupTextButton(AnalyticsSetupFrameText::hideTitle(AnalyticsSetupFormat::title(part)), 12, false);
-    hide->setObjectName(QStringLiteral("fold"));
+    // Named as the section (and the folded header, which is the section's row): the focus goes from
+    // the one to the other as the section opens and folds.
+    hide->setObjectName(AnalyticsSetupFormat::rawValue(part));
     connect(hide, &QAbstractButton::clicked, this, [this, part] { setOpen(part, false); });
     column->addWidget(hide, 0, Qt::AlignRight);
     return box;
@@ -456,6 +458,7 @@ void AnalyticsSetupPage::rebuild()
 {
     if (updateInPlace())
         return;
+    const State before = m_state;
     m_sectionColumn = nullptr;
     QScrollArea *area = scroll();
     const int scrolled = area ? area->verticalScrollBar()->value() : 0;
@@ -534,6 +537,10 @@ void AnalyticsSetupPage::rebuild()
         kit::retire(m_body);
     }
     m_body = body;
+    // The page turned into another state (analytics turned on or off, loaded, failed): the focus the
+    // control that did it held goes to the page, unless that control has a successor by name.
+    if (m_state != before)
+        kit::takeHeldFocusUnlessNamed(this, this);
     // The side list follows the page row wherever the row moves.
     body->installEventFilter(this);
     if (area)
@@ -660,21 +667,12 @@ bool AnalyticsSetupPage::updateInPlace()
         const BuiltSection row = sectionRow(part);
         QWidget *old = m_sections.value(part);
         if (row.widget != old) {
-            // A control of the old section that has the focus lets go of it first: hiding it
-            // would pass the focus on to the next control and scroll the page there. The control
-            // of the same name in the new section takes it back.
-            QWidget *focus = QApplication::focusWidget();
-            const bool focusInside = focus && old && old->isAncestorOf(focus);
-            const QString focusName = focusInside ? focus->objectName() : QString();
-            if (focusInside)
-                focus->clearFocus();
-            // Only the changed section is replaced; the others keep their widgets and geometry.
+            // Only the changed section is replaced; the others keep their widgets and geometry. A
+            // control of the old section that has the focus hands it to the control of the same
+            // name in the new one (the section holds it until that one can take it).
             kit::replace(old, row.widget);
             row.widget->show();
             m_sections.insert(part, row.widget);
-            if (!focusName.isEmpty())
-                if (QWidget *again = row.widget->findChild<QWidget *>(focusName); again && again->isEnabled())
-                    again->setFocus(Qt::OtherFocusReason);
         }
         m_built.insert(part, row);
     }

@@ -12,6 +12,7 @@
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
+#include "ui/controls/Retire.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
 #include "ui/controls/KitPaint.h"
@@ -120,6 +121,9 @@ QWidget *AnalyticsSetupPage::revenueSection()
             auto *connectButton = setupButton(busy ? QStringLiteral("Connecting...") : QStringLiteral("Connect"));
             // Each provider's row has its buttons: a screen reader hears whose they are.
             connectButton->setAccessibleDescription(name);
+            connectButton->setObjectName(QStringLiteral("revenueConnect:") + provider);
+            // Connected, it gives way to the secret to copy, then to the connected provider's buttons.
+            kit::setFocusSuccessor(connectButton, {QStringLiteral("revenueSecretSaved:") + provider, QStringLiteral("revenueNewSecret:") + provider});
             connectButton->setLoading(busy);
             connectButton->setEnabled(sendable && !anyRevenueBusy);
             connect(connectButton, &AppButton::clicked, this, [this, provider] {
@@ -130,6 +134,8 @@ QWidget *AnalyticsSetupPage::revenueSection()
         } else {
             auto *newSecret = setupButton(QStringLiteral("New secret"), AppButtonVariant::ghost);
             newSecret->setAccessibleDescription(name);
+            newSecret->setObjectName(QStringLiteral("revenueNewSecret:") + provider);
+            FeedbackInlineConfirm::asks(newSecret);
             newSecret->setEnabled(sendable && !busy);
             connect(newSecret, &AppButton::clicked, this, [this, provider] {
                 sectionState().revenuePending = AnalyticsSetupSectionState::RevenuePending{false, provider};
@@ -138,6 +144,8 @@ QWidget *AnalyticsSetupPage::revenueSection()
             header->addWidget(newSecret);
             auto *disconnectButton = setupButton(QStringLiteral("Disconnect"), AppButtonVariant::ghost);
             disconnectButton->setAccessibleDescription(name);
+            disconnectButton->setObjectName(QStringLiteral("revenueDisconnect:") + provider);
+            FeedbackInlineConfirm::asks(disconnectButton);
             disconnectButton->setEnabled(sendable && !busy);
             connect(disconnectButton, &AppButton::clicked, this, [this, provider] {
                 sectionState().revenuePending = AnalyticsSetupSectionState::RevenuePending{true, provider};
@@ -177,6 +185,11 @@ QWidget *AnalyticsSetupPage::revenueSection()
                                                                            "provider right after, or its webhooks are refused until you do."),
                                                             QStringLiteral("Issue new secret"), false);
             confirm->setObjectName(QStringLiteral("revenueConfirm"));
+            // A new secret shows the secret to copy; disconnected, the provider offers Connect again.
+            if (disconnecting)
+                confirm->askedBy(QStringLiteral("revenueDisconnect:") + provider, {QStringLiteral("revenueConnect:") + provider});
+            else
+                confirm->askedBy(QStringLiteral("revenueNewSecret:") + provider, {QStringLiteral("revenueSecretSaved:") + provider});
             confirm->setBusy(busy);
             connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
                 sectionState().revenuePending.reset();
@@ -237,6 +250,8 @@ QWidget *AnalyticsSetupPage::revenueSection()
                 stack->addWidget(help);
             }
             auto *saved = new SetupLinkButton(QStringLiteral("I saved it"), appFont(12), [] { return Theme::color(Theme::Role::textPrimary); });
+            saved->setObjectName(QStringLiteral("revenueSecretSaved:") + provider);
+            kit::setFocusSuccessor(saved, {QStringLiteral("revenueNewSecret:") + provider});
             connect(saved, &SetupLinkButton::clicked, this, [this] { m_store->dismissRevenueSecret(); });
             stack->addWidget(saved, 0, Qt::AlignLeft);
             column->addWidget(secretBox);
