@@ -5,7 +5,8 @@
 // reaches the window's bottom edge, no scroll bar stands inside another, and the layout check
 // passes. The frame's buttons that change what it shows (the no-events
 // notice's "Set up the app", the off notice's "Open Setup", Setup's "Alert me from Events" in an
-// app without events) outlive their own press, however it came.
+// app without events) outlive their own press, however it came. An app set up a moment ago shows
+// nothing received, in the header and on the page.
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "analytics/frame/AnalyticsAppView.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -205,6 +207,43 @@ private slots:
         QTRY_VERIFY(inView());
         QM_VERIFY_LAYOUT(&view);
         QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("analytics-setup-in-frame-%1").arg(size.width())));
+    }
+
+    // An app whose analytics was turned on a moment ago has sent nothing yet: the frame's header
+    // names its platform alone, and its Setup page says nothing was received and shows the
+    // get-started checklist.
+    void anAppSetUpJustNowHasSentNothing()
+    {
+        SetupFrameEnv env;
+        // Mid-morning: the day holds installs before the moment it is turned on and after it.
+        env.setSetting(QStringLiteral("clock.now"), QStringLiteral("2024-03-10T10:00:00Z"));
+        testsupport::run(env.index.load());
+        QVERIFY(env.index.index());
+        std::optional<AnalyticsAvailableApp> fresh;
+        for (const AnalyticsAvailableApp &a : env.index.index()->available)
+            if (!a.inboxId && !a.keptData && !fresh)
+                fresh = a;
+        QVERIFY(fresh);
+        const std::optional<qint64> inbox = testsupport::run(env.index.enable(*fresh));
+        QVERIFY(inbox);
+        env.inbox = *inbox;
+        AnalyticsAppView view(env.store(AnalyticsPage::Kind::setup), env.router);
+        view.resize(1180, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AnalyticsSetupPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = view.findChild<AnalyticsSetupPage *>()) && page->store().payload(), 15000);
+        QVERIFY(testsupport::waitForQuietNetwork(env.client));
+        testsupport::deliverPostedEvents();
+        const QString about = fresh->name + QStringLiteral(", turned on at 10:00: ");
+        QVERIFY2(!page->store().payload()->app.lastReceivedAt,
+                 qPrintable(about + QStringLiteral("its setup's last event is ") + *page->store().payload()->app.lastReceivedAt));
+        QVERIFY2(!view.headerBar()->detailText().contains(QStringLiteral("last event")), qPrintable(about + view.headerBar()->detailText()));
+        auto *status = page->findChild<QLabel *>(QStringLiteral("checkStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Nothing received yet."));
+        QVERIFY2(page->checklist() && page->checklist()->isVisibleTo(&view), qPrintable(about + QStringLiteral("no get-started checklist")));
+        QM_VERIFY_LAYOUT(&view);
     }
 
     // A press that changes what the frame shows comes from a control of what it showed: that
