@@ -237,7 +237,7 @@ private slots:
         testsupport::deliverPostedEvents();
         const QString about = fresh->name + QStringLiteral(", turned on at 10:00: ");
         QVERIFY2(!page->store().payload()->app.lastReceivedAt,
-                 qPrintable(about + QStringLiteral("its setup's last event is ") + *page->store().payload()->app.lastReceivedAt));
+                 qPrintable(about + QStringLiteral("its setup's last event is ") + page->store().payload()->app.lastReceivedAt.value_or(QString())));
         QVERIFY2(!view.headerBar()->detailText().contains(QStringLiteral("last event")), qPrintable(about + view.headerBar()->detailText()));
         auto *status = page->findChild<QLabel *>(QStringLiteral("checkStatus"));
         QVERIFY(status);
