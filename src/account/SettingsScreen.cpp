@@ -3,7 +3,7 @@
 #include "BuildInfo.h"
 #include "account/AccountWidgets.h"
 #include "account/SecuritySectionView.h"
-#include "account/SettingsSwitch.h"
+#include "ui/controls/ToggleSwitch.h"
 #include "account/SettingsViewModel.h"
 #include "app/AppContext.h"
 #include "app/AppRouter.h"
@@ -269,7 +269,7 @@ QWidget *SettingsScreen::notificationsCard()
 {
     Card *c = card(QStringLiteral("Email notifications"),
                    QStringLiteral("Choose which emails you receive. Account emails like password resets are always sent."), this);
-    const auto row = [c](const QString &title, const QString &explanation, SettingsSwitch *&toggle) {
+    const auto row = [c](const QString &title, const QString &explanation, ToggleSwitch *&toggle) {
         auto *h = new QHBoxLayout;
         h->setSpacing(16);
         auto *texts = new QVBoxLayout;
@@ -277,7 +277,7 @@ QWidget *SettingsScreen::notificationsCard()
         texts->addWidget(label(title, 13, 500, Theme::Role::textPrimary, c));
         texts->addWidget(label(explanation, 12.5, 400, Theme::Role::textSecondary, c, true));
         h->addLayout(texts, 1);
-        toggle = new SettingsSwitch(title, c);
+        toggle = new ToggleSwitch(title, c);
         h->addWidget(toggle, 0, Qt::AlignVCenter);
         c->contentLayout()->addLayout(h);
     };
@@ -338,7 +338,7 @@ QWidget *SettingsScreen::updatesCard()
     auto *h = new QHBoxLayout;
     h->addWidget(label(QStringLiteral("Check for updates automatically"), 13, 400, Theme::Role::textPrimary, c));
     h->addStretch(1);
-    m_autoUpdates = new SettingsSwitch(QStringLiteral("Check for updates automatically"), c);
+    m_autoUpdates = new ToggleSwitch(QStringLiteral("Check for updates automatically"), c);
     m_autoUpdates->setChecked(m_updaterModel->automaticallyChecksForUpdates());
     connect(m_autoUpdates, &QAbstractButton::toggled, m_updaterModel, &UpdaterViewModel::setAutomaticallyChecksForUpdates);
     connect(m_updaterModel, &UpdaterViewModel::automaticallyChecksForUpdatesChanged, this, [this] {

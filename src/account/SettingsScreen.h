@@ -23,7 +23,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SecuritySectionView;
 class SegmentedPills;
-class SettingsSwitch;
+class ToggleSwitch;
 class SettingsViewModel;
 class ThemedLabel;
 class UpdaterController;
@@ -57,8 +57,8 @@ public:
     AppButton *saveProfileButton() const { return m_saveProfile; }
     AppButton *resendButton() const { return m_resend; }
     ThemedLabel *profileMessageLabel() const { return m_profileMessage; }
-    SettingsSwitch *digestSwitch() const { return m_digest; }
-    SettingsSwitch *marketingSwitch() const { return m_marketing; }
+    ToggleSwitch *digestSwitch() const { return m_digest; }
+    ToggleSwitch *marketingSwitch() const { return m_marketing; }
     ThemedLabel *notificationsErrorLabel() const { return m_notificationsError; }
     SegmentedPills *appearancePicker() const { return m_appearance; }
     AppButton *copyCodeButton() const { return m_copyCode; }
@@ -116,13 +116,13 @@ private:
     AppButton *m_saveProfile = nullptr;
     ThemedLabel *m_profileMessage = nullptr;
 
-    SettingsSwitch *m_digest = nullptr;
-    SettingsSwitch *m_marketing = nullptr;
+    ToggleSwitch *m_digest = nullptr;
+    ToggleSwitch *m_marketing = nullptr;
     ThemedLabel *m_notificationsError = nullptr;
 
     SegmentedPills *m_appearance = nullptr;
 
-    SettingsSwitch *m_autoUpdates = nullptr;
+    ToggleSwitch *m_autoUpdates = nullptr;
     AppButton *m_checkNow = nullptr;
 
     QWidget *m_referralCard = nullptr;

@@ -18,8 +18,8 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
+#include "ui/controls/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -413,12 +413,17 @@ QWidget *ASCConnectView::importBlock()
     m_importSummary = note(QString(), block);
     m_importSummary->setObjectName(QStringLiteral("importSummary"));
     v->addWidget(m_importSummary);
-    auto *autoSync = new QCheckBox(QStringLiteral("Automatically import new apps when they appear"), block);
-    autoSync->setFont(appFont(12));
-    autoSync->setAccessibleName(autoSync->text());
+    // The automatic import: a switch named by its label, which stands before it.
+    const QString autoSyncText = QStringLiteral("Automatically import new apps when they appear");
+    auto *autoSyncRow = new QHBoxLayout;
+    autoSyncRow->setSpacing(12);
+    autoSyncRow->addWidget(textLabel(autoSyncText, 12, 400, Theme::Role::textPrimary, block), 1);
+    auto *autoSync = new ToggleSwitch(autoSyncText, block);
+    autoSync->setObjectName(QStringLiteral("autoSync"));
     autoSync->setChecked(QSettings().value(QLatin1String(autoSyncKey), false).toBool());
-    connect(autoSync, &QCheckBox::toggled, this, [](bool on) { QSettings().setValue(QLatin1String(autoSyncKey), on); });
-    v->addWidget(autoSync);
+    connect(autoSync, &QAbstractButton::toggled, this, [](bool on) { QSettings().setValue(QLatin1String(autoSyncKey), on); });
+    autoSyncRow->addWidget(autoSync, 0, Qt::AlignVCenter);
+    v->addLayout(autoSyncRow);
     m_importBlock = block;
     refreshImport();
     return block;

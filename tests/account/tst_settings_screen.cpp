@@ -5,7 +5,7 @@
 #include "account/SecuritySectionView.h"
 #include "account/SecuritySectionViewModel.h"
 #include "account/SettingsScreen.h"
-#include "account/SettingsSwitch.h"
+#include "ui/controls/ToggleSwitch.h"
 #include "account/SettingsViewModel.h"
 #include "app/AppRouter.h"
 #include "app/ShellHooks.h"

@@ -11,6 +11,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/TextFields.h"
+#include "ui/controls/ToggleSwitch.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxKeyForm.h"
@@ -303,6 +304,30 @@ private slots:
         run(view.autoImport());
         QCOMPARE(env.importer->lastSummary().has_value(), runs);
         QCOMPARE(QSettings().value(QLatin1String(ASCConnectView::lastAutoSyncKey)).toDouble() == 1'800'000'000.0, runs);
+    }
+
+    // The automatic import's choice is a switch named by its label; Space turns it on and off, and
+    // the choice is kept.
+    void automaticImportIsASwitch()
+    {
+        AscEnv env(1);
+        env.connectReadOnlyKey();
+        testsupport::run(env.keys.save(env.makeKey()));
+        IntegrationsResponse integrations = APIClient::decode<IntegrationsResponse>(run(env.client.request(QStringLiteral("settings/integrations"))));
+        ASCConnectView view(env.client, integrations, nullptr);
+        view.resize(760, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ToggleSwitch *toggle = nullptr;
+        QTRY_VERIFY((toggle = view.findChild<ToggleSwitch *>(QStringLiteral("autoSync"))) && toggle->isVisible());
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Automatically import new apps when they appear"));
+        QVERIFY(!toggle->isChecked());
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(QSettings().value(QLatin1String(ASCConnectView::autoSyncKey)).toBool(), true);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QCOMPARE(QSettings().value(QLatin1String(ASCConnectView::autoSyncKey)).toBool(), false);
     }
 
     void automaticImportRecordsAFailedStartAndNeedsBothKeys()

@@ -1,12 +1,12 @@
 #pragma once
-// A small on/off switch of the Settings screen, drawn in the theme's colours. It is a check box
+// A small on/off switch (Settings' e-mail choices, App Store Connect's automatic import), drawn in the theme's colours. It is a check box
 // to assistive technology, named by the row it belongs to (its visible label is the row's title).
 #include <QCheckBox>
 
-class SettingsSwitch : public QCheckBox {
+class ToggleSwitch : public QCheckBox {
     Q_OBJECT
 public:
-    explicit SettingsSwitch(const QString &accessibleName, QWidget *parent = nullptr);
+    explicit ToggleSwitch(const QString &accessibleName, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

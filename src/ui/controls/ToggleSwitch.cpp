@@ -1,4 +1,4 @@
-#include "account/SettingsSwitch.h"
+#include "ui/controls/ToggleSwitch.h"
 
 
 #include "ui/Theme.h"
@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-SettingsSwitch::SettingsSwitch(const QString &accessibleName, QWidget *parent) : QCheckBox(parent)
+ToggleSwitch::ToggleSwitch(const QString &accessibleName, QWidget *parent) : QCheckBox(parent)
 {
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
@@ -17,17 +17,17 @@ SettingsSwitch::SettingsSwitch(const QString &accessibleName, QWidget *parent) :
     kit::ringFromOutside(this, 9);
 }
 
-QSize SettingsSwitch::sizeHint() const
+QSize ToggleSwitch::sizeHint() const
 {
     return QSize(32, 18);
 }
 
-bool SettingsSwitch::hitButton(const QPoint &pos) const
+bool ToggleSwitch::hitButton(const QPoint &pos) const
 {
     return rect().contains(pos);
 }
 
-void SettingsSwitch::paintEvent(QPaintEvent *)
+void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,9 +47,9 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
-bool SettingsSwitch::focusNextPrevChild(bool next)
+bool ToggleSwitch::focusNextPrevChild(bool next)
 {
     return kit::keepFocusOfLeavingControl(this) || QCheckBox::focusNextPrevChild(next);
 }
 
-#include "moc_SettingsSwitch.cpp"
+#include "moc_ToggleSwitch.cpp"
