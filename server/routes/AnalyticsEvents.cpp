@@ -234,10 +234,11 @@ Reply eventsList(Api &api, const Call &call, const Row &inbox)
         return stats.value(a).events != stats.value(b).events ? stats.value(a).events > stats.value(b).events : a < b;
     });
     QJsonArray events;
+    const std::optional<analytics::ReportDays> shown = analytics::reportDaysOf(s.shape, filter, s.today);
     for (const QString &name : names) {
         const Stat &st = stats[name];
         QJsonArray daily;
-        for (QDate d = filter.from; d <= filter.to; d = d.addDays(1))
+        for (QDate d = shown ? shown->first : QDate(); shown && d <= shown->last; d = d.addDays(1))
             daily.append(QJsonObject{{"date", d.toString(Qt::ISODate)}, {"events", st.daily.value(d) * s.scale}});
         QJsonObject o{{"name", name}, {"events", st.events * s.scale}, {"daily", daily},
                       {"first_seen_at", instantOf(st.first->first, st.first->second)},
@@ -590,7 +591,8 @@ QJsonObject analyticsEventTrendJson(Api &api, const Row &inbox, const QString &e
             total += s.scale;
         }
     QJsonArray daily;
-    for (QDate d = filter.from; d <= filter.to; d = d.addDays(1))
+    const std::optional<analytics::ReportDays> shown = analytics::reportDaysOf(s.shape, filter, s.today);
+    for (QDate d = shown ? shown->first : QDate(); shown && d <= shown->last; d = d.addDays(1))
         daily.append(QJsonObject{{"date", d.toString(Qt::ISODate)}, {"events", perDay.value(d)}});
     return QJsonObject{{"name", event}, {"ignored_filters", QJsonArray::fromStringList(s.ignored)}, {"sampled", s.scale > 1.0},
                        {"events", total}, {"daily", daily}};

@@ -237,9 +237,8 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     QList<double> reached(stageCount, 0.0);
     QList<QList<double>> gaps(stageCount);
     analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
-    // Every day of the period from the app's first day of data up to the last on which events
-    // arrive, those without installs too, so that the funnel's daily series spans the days the
-    // activity's does.
+    // The days of the period the report spans (reportDaysOf(), as the activity's and the events'
+    // series span them), those without installs too.
     QMap<QDate, std::pair<double, double>> daily;  // installs, completed
     // How many installs reached each set of stages (a bit per stage): a stage's share of the one it
     // is measured against counts the installs that reached both.
@@ -252,17 +251,8 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                 n += it.value();
         return n;
     };
-    QDate collectedThrough = std::min(f.to, c.today);
-    if (const auto end = analytics::collectionEndOf(c.shape))
-        collectedThrough = std::min(collectedThrough, *end);
-    // The daily series holds the period's first day at least (without installs when collection
-    // ended before it).
-    const QDate lastDay = std::max(collectedThrough, std::min(f.from, c.today));
-    QDate firstDay = f.from;
-    const std::optional<QDate> dataFrom = analytics::collectionFirstDayOf(c.shape);
-    if (dataFrom && *dataFrom > firstDay)
-        firstDay = std::min(*dataFrom, lastDay);
-    for (QDate day = firstDay; day <= lastDay; day = day.addDays(1))
+    const std::optional<analytics::ReportDays> shown = analytics::reportDaysOf(c.shape, f, c.today);
+    for (QDate day = shown ? shown->first : QDate(); shown && day <= shown->last; day = day.addDays(1))
         daily.insert(day, {0.0, 0.0});
     for (const analytics::CountedInstall &counted : installs) {
         const Install &in = counted.install;
@@ -345,11 +335,11 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     // timeline lists them (funnelAddListingChanges() put them in the row), each capture with the
     // fields it changed besides the version.
     for (const analytics::Release &r : analytics::releasesUpTo(c.shape, c.today))
-        if (r.day >= f.from && r.day <= f.to)
+        if (shown && shown->holds(r.day))
             markers.append(QJsonObject{{"date", r.day.toString(Qt::ISODate)}, {"kind", "version"}, {"label", r.version}, {"fields", QJsonArray()}});
     for (const QJsonValue &item : inbox.value(kFunnelListingChangesKey).toJsonArray()) {
         const QDate day = QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate);
-        if (!day.isValid() || day < f.from || day > f.to)
+        if (!day.isValid() || !shown || !shown->holds(day))
             continue;
         QJsonArray fields;
         QStringList labels;
@@ -386,7 +376,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     else if (storeShape.isEmpty()) {
         // The days the analytics collected: from the app's first day of data (the period's first
         // when it has data from before) to its last (today, or the day collection ended).
-        const std::pair<QDate, QDate> collected{dataFrom ? std::max(f.from, *dataFrom) : f.from, collectedThrough};
+        const std::pair<QDate, QDate> collected = shown ? std::pair{shown->first, shown->last} : std::pair{QDate(), QDate()};
         if (const auto downloads = storeDownloadsOf(inbox, f, collected, c.shape.collection)) {
             out.insert(QStringLiteral("store_downloads"), downloads->total);
             // The days the downloads are of: the installs set beside them are the daily installs

@@ -55,15 +55,19 @@ namespace {
 
 // The stream's event `name` for an install, in a session after its first (onboarding happens in
 // the first, which the simulator makes): a paywall only for an install whose onboarding_complete
-// had arrived by then (the one that shows it), a purchase from one whose purchase had, else a
-// screen view.
+// had arrived by then (the one that shows it), a purchase from one whose purchase had, a share
+// from one that had shared (so the app sends that event), else a screen view.
 QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
 {
     const bool paywall = name == QLatin1String("paywall_view"), purchase = name == QLatin1String("purchase");
+    const bool share = name == QLatin1String("share_trail");
     bool fits = name != QLatin1String("onboarding_step");
-    if (paywall || purchase) {
+    if (paywall || purchase || share) {
         const QList<Event> arrived = analytics::eventsOf(in, at.date(), at.time().msecsSinceStartOfDay() / 1000);
-        fits = analytics::journeyOf(in, arrived).reached(paywall ? analytics::Milestone::completed : analytics::Milestone::paid);
+        if (share)
+            fits = std::any_of(arrived.cbegin(), arrived.cend(), [&](const Event &e) { return e.name == name; });
+        else
+            fits = analytics::journeyOf(in, arrived).reached(paywall ? analytics::Milestone::completed : analytics::Milestone::paid);
     }
     return fits ? name : QStringLiteral("screen_view");
 }
@@ -213,7 +217,12 @@ StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const StreamPool 
             }
             item.at = QDateTime::fromSecsSinceEpoch(atSecs, Qt::UTC);
             d.name = kNames[int((r >> 12) % quint64(kNames.size()))];
-            if ((r >> 24) % 29 != 0)
+            // An install's event goes by one of the app's own names (it joins the install's
+            // timeline); a name the app never sends, or none, comes only from an event that names
+            // no install.
+            if (item.hasInstall && d.name == QLatin1String("trail_saved"))
+                d.name = QStringLiteral("screen_view");
+            if (item.hasInstall || (r >> 24) % 29 != 0)
                 item.name = d.name;
             d.propsSeed = r >> 32;
             d.asList = (minute + k) % 3 == 0;
@@ -329,21 +338,21 @@ QDateTime streamSilentAfter(const QDateTime &now, const QString &state)
 
 namespace {
 
-// The stream's events from `from` up to now, newest first, at most `limit` (with `onlyInstall`,
-// that install's alone).
+// The stream's events from `from` up to now (and up to `until`, when given), newest first, at
+// most `limit` (with `onlyInstall`, that install's alone).
 QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const StreamPool &pool, const QString &state, int limit,
-                              std::optional<qint64> onlyInstall = std::nullopt)
+                              std::optional<qint64> onlyInstall = std::nullopt, const std::optional<QDateTime> &until = std::nullopt)
 {
     QList<LiveItem> out;
     if (state == QLatin1String("rejected"))
         return out;
-    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
+    const QDateTime upTo = until ? std::min(*until, now) : now;
     const QDateTime silentAfter = streamSilentAfter(now, state);
     const qint64 fromSecs = from.toSecsSinceEpoch();
     OwnEventTimes own;
-    for (qint64 q = nowMinute / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
+    for (qint64 q = upTo.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
         for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy"), own, onlyInstall))
-            if (item.at <= now && item.at < silentAfter && item.at >= from && out.size() < limit)
+            if (item.at <= upTo && item.at < silentAfter && item.at >= from && out.size() < limit)
                 out.append(item);
     return out;
 }
@@ -400,6 +409,7 @@ namespace {
 template <typename T>
 class StreamKept {
 public:
+    explicit StreamKept(int capacity = 16) : m_kept(capacity) {}
     std::optional<T> find(const QByteArray &key)
     {
         const std::lock_guard guard(m_lock);
@@ -415,7 +425,7 @@ public:
 
 private:
     std::mutex m_lock;
-    QCache<QByteArray, T> m_kept{16};
+    QCache<QByteArray, T> m_kept;
 };
 
 // What a kept answer of the stream depends on: the app, its stream's state, now, the installs it
@@ -438,35 +448,70 @@ QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state,
     return hash.result();
 }
 
-// Where an install's record of its live sessions starts: a session the stream gave it stays there
-// (an install is drawn only in the week after its first day, so a week back holds every one),
-// from the start of a quarter hour (so that no session loses the event that opens it).
-QDateTime streamRecordFrom(const QDateTime &now)
+// The last instant the stream draws an install: the end of the sixth day after its first (a
+// quarter hour draws from the installs of its day and the six before).
+QDateTime lastDrawnAt(const Install &in)
 {
-    const qint64 weekAgo = now.toSecsSinceEpoch() / 60 - kStreamDrawDays * 24 * 60;
-    return QDateTime::fromSecsSinceEpoch(weekAgo / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
+    return QDateTime(in.day.addDays(kStreamDrawDays), QTime(0, 0), Qt::UTC).addSecs(-1);
+}
+
+// What the stream gave each install in the quarter hours of one day (up to now), as the installs
+// list counts it: the install, its newest event there and its sessions.
+struct DayRecord {
+    qint64 install = 0;
+    qint64 last = 0;  // seconds since the epoch
+    int opens = 0;
+};
+using DayRecords = std::vector<DayRecord>;
+
+DayRecords recordsOfDay(qint64 inboxId, const QDate &day, const StreamPool &pool, bool busy, qint64 nowSecs, qint64 silentAfter, OwnEventTimes &own)
+{
+    QHash<qint64, DayRecord> of;
+    const qint64 dayStart = analytics::firstSecondOf(day);
+    const qint64 quarterSecs = kStreamQuarterMinutes * 60;
+    for (qint64 q = dayStart / quarterSecs; q < (dayStart + 86400) / quarterSecs && q * quarterSecs <= nowSecs; ++q) {
+        const StreamQuarterDraws draws = drawQuarter(inboxId, q, pool, busy, std::nullopt, true);
+        for (auto it = draws.firstAndLast.constBegin(); it != draws.firstAndLast.constEnd(); ++it) {
+            const Install &in = *draws.drawn[it->first].item.install;
+            if (clashesInQuarter(own, in, q))
+                continue;
+            for (qsizetype i = it->first; i <= it->second; ++i) {
+                const StreamDraw &d = draws.drawn[i];
+                if (!d.item.hasInstall || d.item.install->id != in.id || d.atSecs > nowSecs || d.atSecs >= silentAfter)
+                    continue;
+                DayRecord &r = of[in.id];
+                r.install = in.id;
+                r.last = std::max(r.last, d.atSecs);
+                r.opens += i == it->first;  // the session's first event opens the app
+            }
+        }
+    }
+    DayRecords out;
+    out.reserve(size_t(of.size()));
+    for (const DayRecord &r : std::as_const(of))
+        out.push_back(r);
+    return out;
 }
 
 } // namespace
 
-// The pool an install's record draws its live sessions from: the installs of two weeks, as each
-// quarter hour of the last week drew from the week before it.
-StreamPool recordInstalls(const analytics::AppShape &shape, const QDateTime &now)
-{
-    return recentInstalls(shape, now, 2 * kStreamDrawDays + 1);
-}
-
-// One install's events in the stream up to now, oldest first: those its page lists.
-QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape, const QDateTime &now, const StreamPool &pool, const Install &in)
+// One install's events in the stream up to now, oldest first: those its page lists. They are
+// those of the week after its first open, which the stream drew from the installs of that week
+// and the six days before it: a past one reads the same however late it is asked.
+QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape, const QDateTime &now, const Install &in)
 {
     const QString state = streamState(api, shape.inboxId);
-    const QByteArray key = streamKeptKey(shape, state, now, pool, in.id);
-    static StreamKept<QList<TimelineEvent>> kept;
+    const QDateTime until = std::min(now, lastDrawnAt(in));
+    const StreamPool pool = recentInstalls(shape, until, 2 * kStreamDrawDays - 1);
+    // Once its week is over (and out of a quiet stream's silent hour) the answer is of that week alone.
+    const bool settled = until < now && until < streamSilentAfter(now, state);
+    const QByteArray key = streamKeptKey(shape, state, settled ? until : now, pool, in.id);
+    static StreamKept<QList<TimelineEvent>> kept(64);
     if (auto found = kept.find(key))
         return *found;
-    const QDateTime opened(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
-    const QDateTime from = std::max(streamRecordFrom(now), opened.addSecs(-kStreamQuarterMinutes * 60));
-    QList<LiveItem> stream = streamBetween(shape.inboxId, from, now, pool, state, std::numeric_limits<int>::max(), in.id);
+    const qint64 opened = QDateTime(in.day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch() + in.secondOfDay;
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(opened / 60 / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
+    QList<LiveItem> stream = streamBetween(shape.inboxId, from, now, pool, state, std::numeric_limits<int>::max(), in.id, until);
     std::reverse(stream.begin(), stream.end());
     QList<TimelineEvent> out;
     for (const LiveItem &item : stream) {
@@ -480,39 +525,39 @@ QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape,
     return out;
 }
 
-QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &shape, const QDateTime &now, const StreamPool &pool)
+QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QDate &firstDay)
 {
-    const QString state = streamState(api, shape.inboxId);
-    const QByteArray key = streamKeptKey(shape, state, now, pool, 0);
-    static StreamKept<QHash<qint64, LiveRecord>> kept;
-    if (auto found = kept.find(key))
-        return *found;
     QHash<qint64, LiveRecord> out;
+    const QString state = streamState(api, shape.inboxId);
     if (state == QLatin1String("rejected"))
         return out;
-    const qint64 from = streamRecordFrom(now).toSecsSinceEpoch(), nowSecs = now.toSecsSinceEpoch();
+    const qint64 nowSecs = now.toSecsSinceEpoch();
     const qint64 silentAfter = streamSilentAfter(now, state).toSecsSinceEpoch();
-    QHash<qint64, qint64> last;  // by install id, in seconds since the epoch
+    // A day's records, once the day is over (and out of a quiet stream's silent hour), read the
+    // same at every later now: they are kept by the day and the installs its quarters draw from.
+    static StreamKept<DayRecords> kept(2048);
     OwnEventTimes own;
-    for (qint64 q = from / 60 / kStreamQuarterMinutes; q <= nowSecs / 60 / kStreamQuarterMinutes; ++q) {
-        const StreamQuarterDraws draws = drawQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), std::nullopt, true);
-        for (auto it = draws.firstAndLast.constBegin(); it != draws.firstAndLast.constEnd(); ++it) {
-            const Install &in = *draws.drawn[it->first].item.install;
-            if (clashesInQuarter(own, in, q))
-                continue;
-            for (qsizetype i = it->first; i <= it->second; ++i) {
-                const StreamDraw &d = draws.drawn[i];
-                if (!d.item.hasInstall || d.item.install->id != in.id || d.atSecs > nowSecs || d.atSecs >= silentAfter || d.atSecs < from)
-                    continue;
-                qint64 &newest = last[in.id];
-                newest = std::max(newest, d.atSecs);
-                out[in.id].opens += i == it->first;  // the session's first event opens the app
-            }
+    QHash<qint64, qint64> last;  // by install id, in seconds since the epoch
+    for (QDate day = firstDay; day <= now.date(); day = day.addDays(1)) {
+        const QDateTime dayEnd(day, QTime(23, 59, 59), Qt::UTC);
+        const StreamPool pool = recentInstalls(shape, std::min(now, dayEnd), kStreamDrawDays);
+        if (pool.isEmpty())
+            continue;
+        const bool settled = dayEnd < now && dayEnd.toSecsSinceEpoch() < silentAfter;
+        const QByteArray key = streamKeptKey(shape, state, settled ? dayEnd : now, pool, -day.toJulianDay());
+        std::optional<DayRecords> records = kept.find(key);
+        if (!records) {
+            records = recordsOfDay(shape.inboxId, day, pool, state == QLatin1String("busy"), nowSecs, silentAfter, own);
+            kept.keep(key, *records);
+        }
+        for (const DayRecord &r : *records) {
+            out[r.install].opens += r.opens;
+            qint64 &newest = last[r.install];
+            newest = std::max(newest, r.last);
         }
     }
     for (auto it = last.constBegin(); it != last.constEnd(); ++it)
         out[it.key()].last = QDateTime::fromSecsSinceEpoch(it.value(), Qt::UTC);
-    kept.keep(key, out);
     return out;
 }
 

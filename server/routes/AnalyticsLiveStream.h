@@ -3,7 +3,9 @@
 // installs (ten of them active in each quarter hour, each in one session that keeps clear of
 // its own), drawn deterministically from the app, the quarter hour and the installs it draws
 // from. Live shows its last half hour; the installs list and an install's page keep every
-// session it gave an install. Everything here is worked out without the database.
+// session it gave an install, for good. An install's events go by the app's own names; a name
+// the app never sends, or none, comes only from an event that names no install. Everything here
+// is worked out without the database.
 #include "core/Api.h"
 #include "routes/AnalyticsModel.h"
 
@@ -24,8 +26,8 @@ using analytics::Install;
 
 inline constexpr qint64 kBigIds = (qint64(1) << 53) + 1;  // ids above what a double holds exactly
 // How many days back the stream's quarter hours draw installs from (the day of the quarter and
-// the six before it), and how far back an install's record keeps the sessions it had in the
-// stream: every one of them, as an install is drawn only in the week after its first day.
+// the six before it): an install is drawn only in the week that starts on its first day, and its
+// record keeps every session it had there.
 inline constexpr int kStreamDrawDays = 7;
 
 inline quint64 usersMix(quint64 x)
@@ -90,10 +92,6 @@ std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape
 // The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
 QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const StreamPool &pool, const QString &state, int limit);
 
-// The pool an install's record draws its live sessions from: the installs of two weeks, as each
-// quarter hour of the last week drew from the week before it.
-StreamPool recordInstalls(const analytics::AppShape &shape, const QDateTime &now);
-
 // One event of an install's timeline (its page).
 struct TimelineEvent {
     qint64 id = 0;
@@ -103,15 +101,17 @@ struct TimelineEvent {
     bool debug = false;
 };
 
-// One install's events in the stream up to now, oldest first: those its page lists.
-QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape, const QDateTime &now, const StreamPool &pool, const Install &in);
+// One install's events in the stream up to now, oldest first: those its page lists, every one of
+// the week after its first open (a past one reads the same however late it is asked).
+QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape, const QDateTime &now, const Install &in);
 
-// What the stream gave each install up to now, as the installs list counts it: its newest event
-// there and its sessions (the app opening that starts each).
+// What the stream gave each install first opened on `firstDay` or later, up to now, as the
+// installs list counts it: its newest event there and its sessions (the app opening that starts
+// each).
 struct LiveRecord {
     QDateTime last;
     int opens = 0;
 };
-QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &shape, const QDateTime &now, const StreamPool &pool);
+QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QDate &firstDay);
 
 } // namespace standin::livestream

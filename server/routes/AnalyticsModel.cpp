@@ -377,6 +377,28 @@ QJsonObject windowFiguresJson(const WindowFigures &window, double scale)
     return o;
 }
 
+std::optional<ReportDays> reportDaysOf(const AppShape &app, const Filter &filter, const QDate &today)
+{
+    ReportDays days{filter.from, std::min(filter.to, today)};
+    if (const auto end = collectionEndOf(app))
+        days.last = std::min(days.last, *end);
+    if (const auto start = collectionFirstDayOf(app))
+        days.first = std::max(days.first, *start);
+    if (days.first > days.last)
+        return std::nullopt;
+    return days;
+}
+
+std::optional<ReportDays> previousReportDaysOf(const AppShape &app, const Filter &filter, const QDate &today)
+{
+    const QDate last = std::min(filter.to, today);
+    const qint64 days = std::max<qint64>(1, filter.from.daysTo(last) + 1);
+    Filter previous = filter;
+    previous.from = filter.from.addDays(-days);
+    previous.to = filter.from.addDays(-1);
+    return reportDaysOf(app, previous, today);
+}
+
 std::optional<QDate> collectionEndOf(const AppShape &app)
 {
     if (app.collection.isEmpty() || !app.collection.last().until)

@@ -203,11 +203,27 @@ struct Summary {
 };
 Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
 
+// The days a report of the filter's period spans, every route alike (a daily series, a headline,
+// markers): the period's days up to today, from the app's first day of data (an app turned on
+// within the period has no days before it) to the last on which its events arrive (the day its
+// collection ended, paused or stopped). A stretch it was off between the two holds nothing and
+// stays among the days. None when the period lies wholly outside its collection.
+struct ReportDays {
+    QDate first;
+    QDate last;
+    int count() const { return int(first.daysTo(last)) + 1; }
+    bool holds(const QDate &day) const { return day >= first && day <= last; }
+};
+std::optional<ReportDays> reportDaysOf(const AppShape &app, const Filter &filter, const QDate &today);
+// The days of the period before it (as many days, ending the day before it starts), by the same
+// rule: what a headline compares the period with is that period's own report.
+std::optional<ReportDays> previousReportDaysOf(const AppShape &app, const Filter &filter, const QDate &today);
+
 // The last day an app's events arrive when its collection ended (paused, stopped or turned
-// off); none while it collects. A daily series of the app ends there.
+// off); none while it collects.
 std::optional<QDate> collectionEndOf(const AppShape &app);
 // When its collection began (the moment analytics was first turned on), and that day; none when
-// it holds the whole history. A daily series of the app begins there.
+// it holds the whole history.
 std::optional<QDateTime> collectionStartOf(const AppShape &app);
 std::optional<QDate> collectionFirstDayOf(const AppShape &app);
 

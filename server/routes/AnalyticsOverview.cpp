@@ -247,6 +247,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     if (f.from > f.to)
         f.from = f.to;
     const int span = int(f.from.daysTo(f.to)) + 1;
+    const std::optional<sim::ReportDays> shown = sim::reportDaysOf(shape, f, today);
 
     // Activity counts every event, so "did" and "didnt" are not applied; the screens ignore the
     // platform (the screen names differ between platforms).
@@ -328,23 +329,9 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
         }
     }
 
-    const int periodFirst = int(base.daysTo(f.from));
-    // The days a period from `from` to `to` (indexes of `days`) shows. An app whose collection
-    // ended shows the days up to the last on which its events arrived: its daily series ends
-    // there, as the funnel's does, and its headline is of that day. It begins on the app's first
-    // day of data (an app enabled within the period has no days before it), as the funnel's does:
-    // "a day" is of the days the app collected on. The previous period is shown by the same rule,
-    // so that its figures are those of its own report.
-    const auto shownDays = [&](int from, int to) {
-        int shownLast = to;
-        if (const auto end = sim::collectionEndOf(shape); end && *end < base.addDays(to))
-            shownLast = std::max(from, int(base.daysTo(*end)));
-        int shownFirst = from;
-        if (const auto firstDay = sim::collectionFirstDayOf(shape); firstDay && *firstDay > base.addDays(from))
-            shownFirst = std::min(shownLast, int(base.daysTo(*firstDay)));
-        return std::pair{shownFirst, shownLast};
-    };
-    const auto [first, last] = shownDays(periodFirst, total - 1);
+    // The days of the period the report spans (reportDaysOf(), as every route spans them), as
+    // indexes of `days`: none when the app collected on none of them.
+    const int first = shown ? int(base.daysTo(shown->first)) : 0, last = shown ? int(base.daysTo(shown->last)) : -1;
     QJsonArray daily;
     for (int i = first; i <= last; ++i) {
         daily.append(QJsonObject{{"date", overviewDay(base.addDays(i))},
@@ -357,7 +344,9 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     // The headline figures are those of the last full day of the period.
     const int lastFull = base.addDays(last) < today ? last : last - 1;
     QJsonObject headline = activityFiguresJson(days, first, last, lastFull, base);
-    const auto [previousFirst, previousLast] = shownDays(periodFirst - span, periodFirst - 1);
+    // The previous period, by the same rule: its figures are those of its own report.
+    const std::optional<sim::ReportDays> previous = sim::previousReportDaysOf(shape, f, today);
+    const int previousFirst = previous ? int(base.daysTo(previous->first)) : 0, previousLast = previous ? int(base.daysTo(previous->last)) : -1;
     headline.insert(QStringLiteral("previous"), activityFiguresJson(days, previousFirst, previousLast, previousLast, base));
 
     // Screens by views; past the sixth, the rest as one "__other__" entry, placed by its views as

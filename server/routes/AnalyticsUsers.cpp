@@ -45,7 +45,6 @@ using livestream::usersMix;
 using livestream::liveRecordsOf;
 using livestream::propsJson;
 using livestream::recentInstalls;
-using livestream::recordInstalls;
 using livestream::streamLastAt;
 using livestream::streamNow;
 using livestream::streamOfInstall;
@@ -276,9 +275,10 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
 {
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
-    const QHash<qint64, LiveRecord> live = liveRecordsOf(api, shape, now, recordInstalls(shape, now));
+    constexpr int kListedDays = 90;
+    const QHash<qint64, LiveRecord> live = liveRecordsOf(api, shape, now, today.addDays(-kListedDays));
     QList<Seen> out;
-    for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
+    for (QDate day = today.addDays(-kListedDays); day <= today; day = day.addDays(1)) {
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {  // erased installs are left out
             const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
             Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, live.value(in.id).opens};
@@ -451,7 +451,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
     QList<TimelineEvent> events;
     for (int i = 0; i < simulated.size(); ++i)
         events.append({ownEventId(shape.inboxId, in, i), eventTime(in, simulated[i]), simulated[i].name, propsJson(simulated[i]), in.debug});
-    events += streamOfInstall(api, shape, now, recordInstalls(shape, now), in);
+    events += streamOfInstall(api, shape, now, in);
     std::stable_sort(events.begin(), events.end(), [](const TimelineEvent &a, const TimelineEvent &b) { return a.at < b.at; });
 
     // Single events are kept 30 days.

@@ -222,4 +222,82 @@ Violations analyticsReceivesNothingWhileItIsOff(RouteWalk &walk)
     return out;
 }
 
+// ---- a period spans its days ------------------------------------------------------------
+
+// One period, the same days on every route, whether the app collects, was paused (one of them
+// now, asked a day later), stopped or turned on within the period: Activity's, the funnel's and
+// every event's daily series list one run of the period's days, through its last for an app that
+// collects still; Activity's headline states those days and compares them with the period of as
+// many days before it, as that period's own report spans it; the funnel's markers fall on days of
+// its series.
+Violations aPeriodSpansItsDaysOnEveryRoute(RouteWalk &walk)
+{
+    Violations out;
+    const QDateTime paused = standInNow(walk);
+    bool pausedOne = false;
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const QJsonObject header = walk.get(QStringLiteral("analytics/%1/header").arg(idOf(a)))[QLatin1String("app")].toObject();
+        if (pausedOne || !header[QLatin1String("accepting")].toBool() || !header[QLatin1String("received")].toBool())
+            continue;
+        pausedOne = done(walk.write("PATCH", QStringLiteral("analytics/%1/settings").arg(idOf(a)), {{QStringLiteral("events_accepting"), false}}).status);
+    }
+    if (!pausedOne)
+        out << QStringLiteral("no app to pause");
+    setClock(walk, paused.addDays(1));
+    const QDate day = paused.date();
+    const QList<std::pair<QDate, QDate>> periods = {{day.addDays(-8), day.addDays(1)}, {day.addDays(-39), day}, {day.addDays(-24), day.addDays(-12)}};
+    const auto datesOf = [](const QJsonArray &daily) {
+        QList<QDate> dates;
+        for (const QJsonValue &d : daily)
+            dates << QDate::fromString(d[QLatin1String("date")].toString(), Qt::ISODate);
+        return dates;
+    };
+    const auto spanText = [](const QList<QDate> &dates) {
+        return dates.isEmpty() ? QStringLiteral("no day") : QStringLiteral("%1 days, %2 to %3").arg(dates.size()).arg(dates.first().toString(Qt::ISODate), dates.last().toString(Qt::ISODate));
+    };
+    const auto dayOf = [](const QJsonValue &v) { return QDate::fromString(v.toString(), Qt::ISODate); };
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const QString label = QStringLiteral("%1 (%2)").arg(nameOf(a)).arg(idOf(a));
+        const QString base = QStringLiteral("analytics/%1/").arg(idOf(a));
+        const QJsonObject header = walk.get(base + QStringLiteral("header"))[QLatin1String("app")].toObject();
+        const bool collects = header[QLatin1String("accepting")].toBool() && !header[QLatin1String("suspended")].toBool();
+        const QDate enabled = instantOf(header[QLatin1String("enabled_at")]).date();
+        for (const auto &[from, to] : periods) {
+            const QString period = QStringLiteral("from=%1&to=%2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+            const QJsonObject activity = walk.get(base + QStringLiteral("activity?") + period);
+            const QJsonObject funnel = walk.get(base + QStringLiteral("funnel?") + period);
+            const QList<QDate> days = datesOf(activity[QLatin1String("daily")].toArray());
+            bool run = true;
+            for (qsizetype i = 0; i < days.size(); ++i)
+                run &= days[i] >= from && days[i] <= to && (i == 0 || days[i - 1].addDays(1) == days[i]);
+            const bool enabledSince = enabled.isValid() && enabled > to;  // a period before it was turned on holds no day
+            if (!run || (collects && !enabledSince && (days.isEmpty() || days.last() < std::min(to, day.addDays(1)))))
+                out << QStringLiteral("%1, %2: activity lists %3%4").arg(label, period, spanText(days), collects ? QStringLiteral(", while it collects") : QString());
+            QList<std::pair<QString, QList<QDate>>> series = {{QStringLiteral("the funnel"), datesOf(funnel[QLatin1String("daily")].toArray())}};
+            for (const QJsonValue &e : walk.get(base + QStringLiteral("events?") + period)[QLatin1String("events")].toArray())
+                series.append({QStringLiteral("the events' ") + e[QLatin1String("name")].toString(), datesOf(e[QLatin1String("daily")].toArray())});
+            for (const auto &[route, dates] : std::as_const(series))
+                if (dates != days)
+                    out << QStringLiteral("%1, %2: %3 lists %4, activity %5").arg(label, period, route, spanText(dates), spanText(days));
+            const QJsonObject headline = activity[QLatin1String("headline")].toObject();
+            const QJsonObject previous = headline[QLatin1String("previous")].toObject();
+            const QDate hFrom = dayOf(headline[QLatin1String("from")]), hTo = dayOf(headline[QLatin1String("to")]);
+            const QDate pFrom = dayOf(previous[QLatin1String("from")]), pTo = dayOf(previous[QLatin1String("to")]);
+            const bool stated = days.isEmpty() ? !hFrom.isValid() && !hTo.isValid() : hFrom == days.first() && hTo == days.last();
+            const QDate before = from.addDays(-from.daysTo(std::min(to, day.addDays(1))) - 1);
+            const QJsonObject own = walk.get(base + QStringLiteral("activity?from=%1&to=%2").arg(before.toString(Qt::ISODate), from.addDays(-1).toString(Qt::ISODate)))[QLatin1String("headline")].toObject();
+            const bool compared = pFrom == dayOf(own[QLatin1String("from")]) && pTo == dayOf(own[QLatin1String("to")]) && (!pTo.isValid() || pTo < from);
+            if (!stated || !compared || (pFrom.isValid() != pTo.isValid()))
+                out << QStringLiteral("%1, %2: the headline spans %3 to %4 beside the series' %5, its previous period %6 to %7, that period's own report %8 to %9")
+                           .arg(label, period, hFrom.toString(Qt::ISODate), hTo.toString(Qt::ISODate), spanText(days), pFrom.toString(Qt::ISODate), pTo.toString(Qt::ISODate))
+                           .arg(own[QLatin1String("from")].toString(), own[QLatin1String("to")].toString());
+            for (const QJsonValue &m : funnel[QLatin1String("markers")].toArray())
+                if (!days.contains(dayOf(m[QLatin1String("date")])))
+                    out << QStringLiteral("%1, %2: the funnel's marker %3 (%4) lies outside its series, %5")
+                               .arg(label, period, m[QLatin1String("date")].toString(), m[QLatin1String("label")].toString(), spanText(days));
+        }
+    }
+    return out;
+}
+
 } // namespace lifecycle_relations

@@ -724,6 +724,104 @@ QStringList anInstallIsOneRecord(RouteWalk &walk)
     return out;
 }
 
+// An install's events on every page of its timeline, oldest page last, by event id.
+QMap<qint64, QJsonObject> timelineOf(RouteWalk &walk, const QString &pagePath, QJsonObject *header)
+{
+    QMap<qint64, QJsonObject> out;
+    for (QJsonObject p = walk.askAgain(pagePath);;) {
+        if (header && header->isEmpty())
+            *header = p[QLatin1String("header")].toObject();
+        for (const QJsonValue &session : p[QLatin1String("sessions")].toArray())
+            for (const QJsonValue &e : session[QLatin1String("events")].toArray())
+                out.insert(e[QLatin1String("id")].toInteger(), e.toObject());
+        if (!p[QLatin1String("next_before")].isString())
+            return out;
+        p = walk.askAgain(pagePath + QStringLiteral("?before=") + p[QLatin1String("next_before")].toString());
+    }
+}
+
+// A past day of an install reads the same three days later, though nothing of it was removed:
+// every event its timeline listed is still there with its time and name, and its row and page
+// count no fewer sessions. Every event of a timeline goes by a name the app's Events report or its
+// segment options list. The installs followed are the three most recently seen of each app's
+// first page (they had live sessions that week). Asked at the fixed day alone, then set back.
+QStringList aPastDayOfAnInstallStays(RouteWalk &walk)
+{
+    QStringList out;
+    if (walk.realToday())
+        return out;
+    const QString first = walk.today().toString(Qt::ISODate) + QStringLiteral("T12:00:00Z");
+    const QString later = walk.today().addDays(2).toString(Qt::ISODate) + QStringLiteral("T23:00:00Z");
+    int followed = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QString base = QStringLiteral("analytics/%1/").arg(idOf(app));
+        walk.api().setSetting(QStringLiteral("clock.now"), first);
+        QSet<QString> known;
+        for (const QJsonValue &name : walk.askAgain(base + QStringLiteral("options"))[QLatin1String("segment")][QLatin1String("events")].toArray())
+            known.insert(name.toString());
+        const QString month = QStringLiteral("from=%1&to=%2").arg(walk.today().addDays(-29).toString(Qt::ISODate), walk.today().toString(Qt::ISODate));
+        for (const QJsonValue &e : walk.askAgain(base + QStringLiteral("events?") + month)[QLatin1String("events")].toArray())
+            known.insert(e[QLatin1String("name")].toString());
+        const QJsonArray rows = walk.askAgain(base + QStringLiteral("installs"))[QLatin1String("installs")].toArray();
+        struct Followed {
+            QJsonObject row, header;
+            QMap<qint64, QJsonObject> events;
+        };
+        QList<Followed> asked;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, rows.size()); ++i) {
+            Followed f{rows[i].toObject(), {}, {}};
+            f.events = timelineOf(walk, base + QStringLiteral("installs/%1").arg(f.row[QLatin1String("id")].toInteger()), &f.header);
+            for (const QJsonObject &e : std::as_const(f.events))
+                if (!known.contains(e[QLatin1String("name")].toString()))
+                    out << QStringLiteral("%1: install %2's event %3 at %4 is named \"%5\", which the Events report never lists")
+                               .arg(appLabel(app))
+                               .arg(f.row[QLatin1String("id")].toInteger())
+                               .arg(e[QLatin1String("id")].toInteger())
+                               .arg(e[QLatin1String("at")].toString(), e[QLatin1String("name")].toString());
+            asked.append(f);
+        }
+        walk.api().setSetting(QStringLiteral("clock.now"), later);
+        for (const Followed &f : std::as_const(asked)) {
+            const qint64 row = f.row[QLatin1String("id")].toInteger();
+            QJsonObject header;
+            const QMap<qint64, QJsonObject> now = timelineOf(walk, base + QStringLiteral("installs/%1").arg(row), &header);
+            QStringList gone;
+            for (auto it = f.events.constBegin(); it != f.events.constEnd(); ++it)
+                if (now.value(it.key()) != it.value())
+                    gone << QStringLiteral("%1 %2 (%3)").arg(it.value()[QLatin1String("name")].toString(), it.value()[QLatin1String("at")].toString()).arg(it.key());
+            if (!gone.isEmpty())
+                out << QStringLiteral("%1: install %2 listed %3 events at %4; at %5 %6 of them are gone or changed, e.g. %7")
+                           .arg(appLabel(app))
+                           .arg(row)
+                           .arg(f.events.size())
+                           .arg(first, later)
+                           .arg(gone.size())
+                           .arg(gone.mid(0, 3).join(QStringLiteral(", ")));
+            qint64 listed = -1;
+            const QString shortId = f.row[QLatin1String("install_id_short")].toString();
+            for (const QJsonValue &r : walk.askAgain(base + QStringLiteral("installs?q=") + shortId)[QLatin1String("installs")].toArray())
+                if (r[QLatin1String("id")].toInteger() == row)
+                    listed = r[QLatin1String("sessions")].toInteger();
+            const qint64 before = f.row[QLatin1String("sessions")].toInteger(), pageBefore = f.header[QLatin1String("sessions")].toInteger();
+            if (listed < before || header[QLatin1String("sessions")].toInteger() < pageBefore)
+                out << QStringLiteral("%1: install %2 had %3 sessions in the list and %4 on its page at %5, %6 and %7 at %8")
+                           .arg(appLabel(app))
+                           .arg(row)
+                           .arg(before)
+                           .arg(pageBefore)
+                           .arg(first)
+                           .arg(listed)
+                           .arg(header[QLatin1String("sessions")].toInteger())
+                           .arg(later);
+            ++followed;
+        }
+    }
+    walk.api().setSetting(QStringLiteral("clock.now"), QString());
+    if (followed == 0)
+        out << QStringLiteral("no install followed");
+    return out;
+}
+
 // ---- conversion windows ----
 
 // One trial window and one paid window for an app's funnel, its paywalls and its comparisons
@@ -818,6 +916,7 @@ const QList<Relation> &relations()
         {"options count as the reports", optionsCountAsTheReports},
         {"screens come by views", screensComeByViews},
         {"an install is one record", anInstallIsOneRecord},
+        {"a past day of an install stays", aPastDayOfAnInstallStays},
         {"one window per figure", oneWindowPerFigure},
         {"retention pools the weeks that show a day", retentionPoolsTheWeeksThatShowADay},
     };

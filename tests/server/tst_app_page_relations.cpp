@@ -25,9 +25,9 @@
 //     listings, its reviews' versions, its sessions by version and its keyword history's live
 //     version are the releases its analytics reports (the funnel's release markers over the
 //     whole history, the version filter, the comparison and the installs' versions), on the days
-//     the markers give;
+//     the markers give (the days the app's analytics collected on, which the markers are of);
 //   - an app's listing changes are its own: the funnel's listing markers are its timeline's own
-//     changes, and two apps share neither the days and times of their changes nor the texts
+//     changes of those days, and two apps share neither the days and times of their changes nor the texts
 //     they changed to (unless they are known for the same words);
 //   - builds rise with versions: the conversations of a feedback inbox say one build for a
 //     version, and a later version a later build;
@@ -427,22 +427,32 @@ Violations releaseHistoryIsOnePerApp(RouteWalk &walk)
         out << QStringLiteral("only %1 analytics apps found with their pages").arg(analytics.size());
     for (const AnalyticsAppPage &a : analytics) {
         const AppPage &p = a.app;
-        const QList<MarkedRelease> releases = releaseMarkers(wholeHistoryFunnel(walk, a.base));
+        const QJsonObject funnel = wholeHistoryFunnel(walk, a.base);
+        const QList<MarkedRelease> releases = releaseMarkers(funnel);
         const QString version = p.page[QLatin1String("tracked_app")][QLatin1String("version")].toString();
+        // The markers are of the days the funnel's series holds, those the app collected on: a
+        // release before its analytics began or after they ended is marked nowhere.
+        const QJsonArray daily = funnel[QLatin1String("daily")].toArray();
+        const auto held = [&](const QString &day) {
+            return !daily.isEmpty() && day >= daily.first()[QLatin1String("date")].toString() && day <= daily.last()[QLatin1String("date")].toString();
+        };
+        const std::optional<QJsonObject> ownLatest = ownRelease(p.page);
+        if (releases.isEmpty() && (!ownLatest || !held((*ownLatest)[QLatin1String("date")].toString())))
+            continue;
         if (releases.isEmpty()) {
             out << QStringLiteral("%1: no release marked over the history, the page is at %2").arg(p.where, version);
             continue;
         }
         // The page's version is the newest release the store's today has (as the installs report it).
         const QString current = markedVersionOn(releases, storeDay.toString(Qt::ISODate));
-        if (current != version + QStringLiteral(".0"))
+        if (held(storeDay.toString(Qt::ISODate)) && current != version + QStringLiteral(".0"))
             out << QStringLiteral("%1: the page's version %2, its analytics' release current on %3 is %4 (released %5)")
                        .arg(p.where, version, storeDay.toString(Qt::ISODate), current, releases.last().day);
         QSet<QString> known;
         for (const MarkedRelease &r : releases)
             known.insert(r.version);
         // The timeline's release came out the day the funnel marks it.
-        if (const auto release = ownRelease(p.page)) {
+        if (const auto release = ownLatest; release && held((*release)[QLatin1String("date")].toString())) {
             const QString day = (*release)[QLatin1String("date")].toString();
             const QString from = versionChangeOf(*release)[QLatin1String("from")].toString() + QStringLiteral(".0");
             const bool marked = std::any_of(releases.begin(), releases.end(), [&](const MarkedRelease &r) { return r.day == day && r.version == version + QStringLiteral(".0"); });
@@ -457,7 +467,7 @@ Violations releaseHistoryIsOnePerApp(RouteWalk &walk)
         for (const QJsonValue &r : p.page[QLatin1String("reviews")].toArray()) {
             const int daysAgo = r[QLatin1String("at")].toString().section(QLatin1Char(' '), 0, 0).toInt();
             const QString day = storeDay.addDays(-daysAgo).toString(Qt::ISODate);
-            if (r[QLatin1String("version")].toString() + QStringLiteral(".0") != markedVersionOn(releases, day))
+            if (held(day) && r[QLatin1String("version")].toString() + QStringLiteral(".0") != markedVersionOn(releases, day))
                 out << QStringLiteral("%1: review %2 of %3 written on %4, when its analytics ran %5")
                            .arg(p.where, compact(r[QLatin1String("id")]), compact(r[QLatin1String("version")]), day, markedVersionOn(releases, day));
         }
@@ -497,15 +507,20 @@ Violations listingChangesAreTheAppsOwn(RouteWalk &walk)
     const QString last = walk.today().toString(Qt::ISODate);
     for (const AnalyticsAppPage &a : analyticsAppPages(walk)) {
         QStringList timeline, marked;
+        // Of the days the funnel's series holds (those the app collected on).
+        const QJsonObject funnel = wholeHistoryFunnel(walk, a.base);
+        const QJsonArray daily = funnel[QLatin1String("daily")].toArray();
+        const QString held[2] = {daily.isEmpty() ? last : std::max(first, daily.first()[QLatin1String("date")].toString()),
+                                 daily.isEmpty() ? first : std::min(last, daily.last()[QLatin1String("date")].toString())};
         for (const QJsonValue &item : ownItems(a.app.page)) {
             const QString day = item[QLatin1String("date")].toString();
-            if (day < first || day > last)
+            if (day < held[0] || day > held[1])
                 continue;
             for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
                 if (c[QLatin1String("field")].toString() != QLatin1String("version"))
                     timeline << day + QLatin1Char(' ') + c[QLatin1String("field")].toString();
         }
-        for (const QJsonValue &m : wholeHistoryFunnel(walk, a.base)[QLatin1String("markers")].toArray())
+        for (const QJsonValue &m : funnel[QLatin1String("markers")].toArray())
             if (m[QLatin1String("kind")].toString() != QLatin1String("version"))
                 for (const QJsonValue &f : m[QLatin1String("fields")].toArray())
                     marked << m[QLatin1String("date")].toString() + QLatin1Char(' ') + f.toString();

@@ -854,6 +854,7 @@ const Relation kRelations[] = {
     {"a feedback inbox's life starts when it is made", aFeedbackInboxsLifeStartsWhenItIsMade},
     {"analytics receives nothing before it is turned on", analyticsReceivesNothingBeforeItIsTurnedOn},
     {"analytics receives nothing while it is off", analyticsReceivesNothingWhileItIsOff},
+    {"a period spans its days on every route", aPeriodSpansItsDaysOnEveryRoute},
 };
 
 } // namespace lifecycle_relations
