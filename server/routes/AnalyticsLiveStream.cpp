@@ -34,14 +34,28 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 // that had opened the app by `now`, as the day's kept installs (installsOn() of the day) read
 // them. A week and a day by default: the quarters of the last hour draw from the week before each
 // of them; the quarters of the last week, for the installs' records, from two.
-StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days)
+StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days, PastInstalls *past)
 {
     StreamPool out;
     out.collection = shape.collection;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
-    for (QDate day = today.addDays(1 - days); day <= today; day = day.addDays(1))
-        out.installs += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
+    for (QDate day = today.addDays(1 - days); day <= today; day = day.addDays(1)) {
+        if (!past) {
+            out.installs += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
+            continue;
+        }
+        // A day over by `now` has every install of it opened, whichever later day reads it.
+        const bool over = day < today || nowSecond >= 86399;
+        if (over) {
+            auto it = past->constFind(day.toJulianDay());
+            if (it == past->constEnd())
+                it = past->insert(day.toJulianDay(), analytics::installsOn(shape, day, today, 86399));
+            out.installs += *it;
+        } else {
+            out.installs += analytics::installsOn(shape, day, today, nowSecond);
+        }
+    }
     out.openedAt.reserve(size_t(out.installs.size()));
     out.firstDay.reserve(size_t(out.installs.size()));
     for (const Install &in : std::as_const(out.installs)) {
@@ -440,11 +454,15 @@ QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state,
         hash.addData(QByteArrayView(reinterpret_cast<const char *>(bounds), sizeof bounds));
     }
     hash.addData(state.toUtf8());
+    // The installs' fields in one block, hashed at once (a pool holds a week of installs).
+    QByteArray block;
+    block.reserve(pool.installs.size() * 48);
     for (const Install &in : pool.installs) {
-        const qint64 fields[] = {in.id, in.day.toJulianDay(), in.secondOfDay, in.debug ? 1 : 0};
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(fields), sizeof fields));
-        hash.addData(in.version.toUtf8());
+        const qint64 fields[] = {in.id, in.day.toJulianDay(), in.secondOfDay, in.debug ? 1 : 0, in.version.size()};
+        block.append(reinterpret_cast<const char *>(fields), sizeof fields);
+        block.append(reinterpret_cast<const char *>(in.version.constData()), in.version.size() * qsizetype(sizeof(QChar)));
     }
+    hash.addData(block);
     return hash.result();
 }
 
@@ -502,7 +520,8 @@ QList<TimelineEvent> streamOfInstall(Api &api, const analytics::AppShape &shape,
 {
     const QString state = streamState(api, shape.inboxId);
     const QDateTime until = std::min(now, lastDrawnAt(in));
-    const StreamPool pool = recentInstalls(shape, until, 2 * kStreamDrawDays - 1);
+    PastInstalls past;
+    const StreamPool pool = recentInstalls(shape, until, 2 * kStreamDrawDays - 1, &past);
     // Once its week is over (and out of a quiet stream's silent hour) the answer is of that week alone.
     const bool settled = until < now && until < streamSilentAfter(now, state);
     const QByteArray key = streamKeptKey(shape, state, settled ? until : now, pool, in.id);
@@ -538,9 +557,10 @@ QHash<qint64, LiveRecord> liveRecordsOf(Api &api, const analytics::AppShape &sha
     static StreamKept<DayRecords> kept(2048);
     OwnEventTimes own;
     QHash<qint64, qint64> last;  // by install id, in seconds since the epoch
+    PastInstalls past;  // each day's installs made once for the pools of the seven days after it
     for (QDate day = firstDay; day <= now.date(); day = day.addDays(1)) {
         const QDateTime dayEnd(day, QTime(23, 59, 59), Qt::UTC);
-        const StreamPool pool = recentInstalls(shape, std::min(now, dayEnd), kStreamDrawDays);
+        const StreamPool pool = recentInstalls(shape, std::min(now, dayEnd), kStreamDrawDays, &past);
         if (pool.isEmpty())
             continue;
         const bool settled = dayEnd < now && dayEnd.toSecsSinceEpoch() < silentAfter;

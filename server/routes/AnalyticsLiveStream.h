@@ -76,7 +76,11 @@ struct StreamPool {
 // that had opened the app by `now`, as the day's kept installs (installsOn() of the day) read
 // them. A week and a day by default: the quarters of the last hour draw from the week before each
 // of them; the quarters of the last week, for the installs' records, from two.
-StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days = kStreamDrawDays + 1);
+// With `past`, the installs of days over by `now` are made by installsOn() and kept there for the
+// next pool of the same caller (a pool of a past day would otherwise replace the journeys kept of
+// that day at the real today, which the reports read).
+using PastInstalls = QHash<qint64, QList<Install>>;
+StreamPool recentInstalls(const analytics::AppShape &shape, const QDateTime &now, int days = kStreamDrawDays + 1, PastInstalls *past = nullptr);
 
 // An event's props as JSON.
 QJsonObject propsJson(const Event &e);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace standin {
@@ -271,10 +272,47 @@ QList<std::pair<QString, QDateTime>> stagesOf(const Install &in, const QList<Eve
 
 // Every install of the app over the kept history, with when it was first and last seen (the
 // live stream counts), most recently seen first.
+// The list as last worked out for an app, at one now: the pages of one listing (and the routes
+// that count it again at the same instant) read it once.
+struct KeptSeen {
+    analytics::AppShape shape;
+    QDateTime now;
+    QDate today;
+    int nowSecond = 0;
+    QString state;
+    QList<Seen> seen;
+};
+bool sameKnobs(const analytics::AppShape &a, const analytics::AppShape &b)
+{
+    return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.collection == b.collection && a.noEvents == b.noEvents
+        && a.erased == b.erased && a.platform == b.platform && a.name == b.name;
+}
+
+QList<Seen> workOutSeenInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QDate &today, int nowSecond);
+
 QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now)
 {
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
+    const QString state = streamState(api, shape.inboxId);
+    static std::mutex lock;
+    static QList<KeptSeen> kept;  // the newest first, a few apps
+    {
+        const std::lock_guard guard(lock);
+        for (const KeptSeen &k : std::as_const(kept))
+            if (k.now == now && k.today == today && k.nowSecond == nowSecond && k.state == state && sameKnobs(k.shape, shape))
+                return k.seen;
+    }
+    QList<Seen> seen = workOutSeenInstalls(api, shape, now, today, nowSecond);
+    const std::lock_guard guard(lock);
+    kept.prepend({shape, now, today, nowSecond, state, seen});
+    if (kept.size() > 8)
+        kept.removeLast();
+    return seen;
+}
+
+QList<Seen> workOutSeenInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QDate &today, int nowSecond)
+{
     constexpr int kListedDays = 90;
     const QHash<qint64, LiveRecord> live = liveRecordsOf(api, shape, now, today.addDays(-kListedDays));
     QList<Seen> out;

@@ -19,12 +19,14 @@
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace standin {
@@ -90,14 +92,33 @@ quint32 feedbackCrc32(const QByteArray &data)
     return c ^ 0xffffffffu;
 }
 
-// A made-up phone screenshot: a tinted status bar, a header and a few content bars.
+// A made-up phone screenshot: a tinted status bar, a header and a few content bars. The picture
+// depends on the seed's tint and bar length alone: each is drawn once and kept (every seeding of
+// an inbox draws the same ones).
+QByteArray drawScreenshotPng(int w, int h, quint64 seed);
 QByteArray screenshotPng(int w, int h, quint64 seed)
 {
+    static std::mutex lock;
+    static QHash<QString, QByteArray> kept;
+    const QString key = QStringLiteral("%1x%2/%3/%4").arg(w).arg(h).arg(seed % 200).arg(seed % 7);
+    {
+        const std::lock_guard guard(lock);
+        if (const auto it = kept.constFind(key); it != kept.constEnd())
+            return *it;
+    }
+    QByteArray png = drawScreenshotPng(w, h, seed);
+    const std::lock_guard guard(lock);
+    kept.insert(key, png);
+    return png;
+}
+
+QByteArray drawScreenshotPng(int w, int h, quint64 seed)
+{
     const int hue = int(seed % 200) + 30;
-    QByteArray raw;
-    raw.reserve((w * 3 + 1) * h);
+    QByteArray raw((w * 3 + 1) * h, Qt::Uninitialized);
+    char *at = raw.data();
     for (int y = 0; y < h; ++y) {
-        raw.append('\0');
+        *at++ = '\0';
         for (int x = 0; x < w; ++x) {
             int r = 246, g = 246, b = 248;
             if (y < h / 12) {
@@ -105,7 +126,9 @@ QByteArray screenshotPng(int w, int h, quint64 seed)
             } else if ((y / (h / 10)) % 2 == 1 && x > w / 10 && x < w * 9 / 10 - int(seed % 7) * (w / 40)) {
                 r = 215; g = 218; b = 226;
             }
-            raw.append(char(r)).append(char(g)).append(char(b));
+            *at++ = char(r);
+            *at++ = char(g);
+            *at++ = char(b);
         }
     }
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
