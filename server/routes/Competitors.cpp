@@ -14,6 +14,7 @@
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace standin {
 
@@ -399,8 +401,33 @@ quint64 mixed(quint64 seed, qint64 a, qint64 b)
 // the country and the store, each moving a few places around its own: a slow swing over the
 // weeks (a straight line between made-up points four weeks apart) and a small daily wobble, so
 // the apps near the end of the ranking enter and leave it.
+QList<int> workOutRankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day, int limit);
+
+// The ranking of a term in a storefront on a day, worked out once (the routes of a page ask
+// the same rankings over and over) and kept for a while.
 QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day,
                      int limit = kCatalogueSize)
+{
+    static std::mutex lock;
+    static QHash<QString, QList<int>> kept;
+    const QString key = norm + QLatin1Char('\n') + country + QLatin1Char('\n') + platform + QLatin1Char('\n') + QString::number(day.toJulianDay());
+    QList<int> whole;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto it = kept.constFind(key); it != kept.constEnd())
+            whole = *it;
+    }
+    if (whole.isEmpty()) {
+        whole = workOutRankingOf(norm, country, platform, day, kCatalogueSize);
+        const std::lock_guard guard(lock);
+        if (kept.size() >= 20000)
+            kept.clear();
+        kept.insert(key, whole);
+    }
+    return limit < whole.size() ? whole.first(std::max(0, limit)) : whole;
+}
+
+QList<int> workOutRankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day, int limit)
 {
     const Anchors a = anchorsOf(norm, country, platform, day);
     const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);

@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 
 namespace standin {
@@ -362,8 +364,23 @@ KeywordFigures keywordFigures(const QString &term, const QString &country, const
 
 QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day)
 {
+    // A function of the term, the storefront and the day alone: worked out once and kept a while
+    // (every page that lists a term draws its trend).
     const QString norm = normalized(term);
-    return trendFor(norm, country, platform, keywordFigures(norm, country, platform, day), weeksEndingAt(day, kTrendWeeks));
+    static std::mutex lock;
+    static QHash<QString, QJsonArray> kept;
+    const QString key = norm + QLatin1Char('\n') + country + QLatin1Char('\n') + platform + QLatin1Char('\n') + QString::number(day.toJulianDay());
+    {
+        const std::lock_guard guard(lock);
+        if (const auto it = kept.constFind(key); it != kept.constEnd())
+            return *it;
+    }
+    const QJsonArray trend = trendFor(norm, country, platform, keywordFigures(norm, country, platform, day), weeksEndingAt(day, kTrendWeeks));
+    const std::lock_guard guard(lock);
+    if (kept.size() >= 20000)
+        kept.clear();
+    kept.insert(key, trend);
+    return trend;
 }
 
 QJsonObject demandBandJson(int band)
