@@ -3,7 +3,6 @@
 #include "routes/AnalyticsStore.h"
 
 #include <QCache>
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
@@ -446,15 +445,16 @@ private:
 // draws from (an erased one, a sample rate, a version changes them) and the install asked for.
 QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state, const QDateTime &now, const StreamPool &pool, qint64 install)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray key;
     const qint64 head[] = {shape.inboxId, install, now.toMSecsSinceEpoch()};
-    hash.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
+    key.append(reinterpret_cast<const char *>(head), sizeof head);
     for (const analytics::CollectionSpan &span : shape.collection) {
         const qint64 bounds[] = {span.from, span.until.value_or(std::numeric_limits<qint64>::max())};
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(bounds), sizeof bounds));
+        key.append(reinterpret_cast<const char *>(bounds), sizeof bounds);
     }
-    hash.addData(state.toUtf8());
-    // The installs' fields in one block, hashed at once (a pool holds a week of installs).
+    key.append(state.toUtf8()).append('\0');
+    // The installs' fields in one block, told by two hashes of it (a pool holds a week of
+    // installs; the keys stay in this process's caches).
     QByteArray block;
     block.reserve(pool.installs.size() * 48);
     for (const Install &in : pool.installs) {
@@ -462,8 +462,10 @@ QByteArray streamKeptKey(const analytics::AppShape &shape, const QString &state,
         block.append(reinterpret_cast<const char *>(fields), sizeof fields);
         block.append(reinterpret_cast<const char *>(in.version.constData()), in.version.size() * qsizetype(sizeof(QChar)));
     }
-    hash.addData(block);
-    return hash.result();
+    const quint64 told[] = {quint64(pool.installs.size()), quint64(qHashBits(block.constData(), size_t(block.size()), 0x51ed270b)),
+                            quint64(qHashBits(block.constData(), size_t(block.size()), 0x2545f491))};
+    key.append(reinterpret_cast<const char *>(told), sizeof told);
+    return key;
 }
 
 // The last instant the stream draws an install: the end of the sixth day after its first (a
