@@ -342,7 +342,12 @@ private slots:
         QM_VERIFY_LAYOUT(sheet);
         QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("sheet-enrollment-scan-error")));
 
-        sheet->codeField()->setText(QStringLiteral(" ") + standin::totpCode(secret, QDateTime::currentSecsSinceEpoch()) + QStringLiteral("\t"));
+        qint64 standInNow = 0;  // the instant the stand-in checks the code at
+        {
+            std::lock_guard guard(s.env.api().lock());
+            standInNow = s.env.api().nowSecs();
+        }
+        sheet->codeField()->setText(QStringLiteral(" ") + standin::totpCode(secret, standInNow) + QStringLiteral("\t"));
         QTest::keyClick(sheet->codeField(), Qt::Key_Return);
         QVERIFY(s.env.waitUntil([&] { return sheet->flow().step() == EnrollmentFlow::Step::recovery; }));
         RecoveryCodesView *codes = sheet->codesView();
